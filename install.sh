@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look, and shows that a
+# real LV2 host sees it.
+# Usage: ./install.sh [LV2_DIR]     (default: ~/.lv2)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+prefix=${1:-$HOME/.lv2}
+build=build
+jobs=$(nproc 2>/dev/null || echo 2)
+
+tools/ensure-packages build
+
+if [[ -f $build/CMakeCache.txt ]]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --parallel "$jobs" --target OVRA_LV2
+
+bundle="$build/OVRA_artefacts/Release/LV2/OVRA.lv2"
+mkdir -p "$prefix"
+# Copy beside the old bundle first, then swap, so a host never sees half a bundle.
+staging=$(mktemp -d "$prefix/.OVRA.lv2.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+cp -r "$bundle/." "$staging/"
+rm -rf "$prefix/OVRA.lv2.old"
+[[ -d $prefix/OVRA.lv2 ]] && mv "$prefix/OVRA.lv2" "$prefix/OVRA.lv2.old"
+mv "$staging" "$prefix/OVRA.lv2"
+rm -rf "$prefix/OVRA.lv2.old"
+trap - EXIT
+echo "Installed $prefix/OVRA.lv2"
+
+echo
+echo "What an LV2 host (lilv) finds there:"
+uri="https://zembrak.audio/lv2/Ovra"
+info=$(LV2_PATH="$prefix" lv2info "$uri")
+echo "$info" | grep -E '^\s*(Name|Class|Author|Has UI|UI):' | sed 's/^\s*/  /'
+echo "  Parameters: $(echo "$info" | grep -c 'Parameter: ')"
