@@ -15,7 +15,7 @@ if [[ -f $build/CMakeCache.txt ]]; then
 else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --parallel "$jobs" --target OVRA_LV2
+cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 ovra-inspect
 
 bundle="$build/OVRA_artefacts/Release/LV2/OVRA.lv2"
 mkdir -p "$prefix"
@@ -32,7 +32,4 @@ echo "Installed $prefix/OVRA.lv2"
 
 echo
 echo "What an LV2 host (lilv) finds there:"
-uri="https://zembrak.audio/lv2/Ovra"
-info=$(LV2_PATH="$prefix" lv2info "$uri")
-echo "$info" | grep -E '^\s*(Name|Class|Author|Has UI|UI):' | sed 's/^\s*/  /'
-echo "  Parameters: $(echo "$info" | grep -c 'Parameter: ')"
+"$build/tools/lv2host/ovra-inspect" "$prefix/OVRA.lv2"

@@ -1,0 +1,244 @@
+// The built bundle as an LV2 host sees it: found through lilv from its Turtle alone,
+// instantiated, driven through its atom input and saved and restored through its state interface.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include "Lv2Host.h"
+#include "support/ExpectedParameters.h"
+#include "support/StateString.h"
+
+namespace
+{
+const std::string uri = "https://zembrak.audio/lv2/Ovra";
+const std::string stateKey = uri + ":StateString";
+
+// The install script points this at the installed bundle; CTest at the one in the build tree.
+std::string bundleDir()
+{
+    const char* dir = std::getenv("OVRA_BUNDLE");
+    return dir != nullptr ? dir : OVRA_BUNDLE_DIR;
+}
+
+std::set<std::string> uris(const LilvNodes* nodes)
+{
+    std::set<std::string> result;
+    LILV_FOREACH (nodes, i, nodes)
+        result.insert(lilv_node_as_string(lilv_nodes_get(nodes, i)));
+    return result;
+}
+
+class Bundle : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { world = new lv2host::World({ bundleDir() }); }
+    static void TearDownTestSuite()
+    {
+        delete world;
+        world = nullptr;
+    }
+    const LilvPlugin* plugin() const { return world->require(uri); }
+
+    LilvNode* get(const LilvNode* subject, const char* predicate) const
+    {
+        return lilv_world_get(world->lilv(), subject, world->node(predicate), nullptr);
+    }
+
+    std::vector<std::uint8_t> blob(lv2host::Instance& instance) const
+    {
+        const auto properties = instance.storeProperties();
+        const auto found = properties.find(stateKey);
+        if (found == properties.end())
+            return {};
+        EXPECT_EQ(found->second.type, LV2_ATOM__String);
+        return statestring::decode(found->second.bytes);
+    }
+
+    static lv2host::World* world;
+};
+
+lv2host::World* Bundle::world = nullptr;
+
+TEST_F(Bundle, TurtleNamesThePluginByItsHttpsUri)
+{
+    std::ifstream manifest(bundleDir() + "/manifest.ttl");
+    const std::string text { std::istreambuf_iterator<char>(manifest), std::istreambuf_iterator<char>() };
+    EXPECT_NE(text.find("<" + uri + ">"), std::string::npos);
+    EXPECT_EQ(text.find("<OVRA>"), std::string::npos);
+
+    ASSERT_NE(world->find(uri), nullptr);
+    EXPECT_TRUE(lilv_plugin_verify(plugin()));
+    // The binary reports its own URI at instantiation; a mismatch with the Turtle makes
+    // lilv refuse it.
+    EXPECT_NO_THROW(lv2host::Instance(*world, plugin(), 48000.0, 256));
+}
+
+TEST_F(Bundle, IdentityClassAndFeatures)
+{
+    LilvNode* name = lilv_plugin_get_name(plugin());
+    LilvNode* author = lilv_plugin_get_author_name(plugin());
+    EXPECT_STREQ(lilv_node_as_string(name), "OVRA");
+    EXPECT_STREQ(lilv_node_as_string(author), "zembrak");
+    lilv_node_free(name);
+    lilv_node_free(author);
+
+    const LilvPluginClass* cls = lilv_plugin_get_class(plugin());
+    EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(cls)), LV2_CORE__InstrumentPlugin);
+
+    LilvNode* release = get(lilv_plugin_get_uri(plugin()), "http://usefulinc.com/ns/doap#release");
+    ASSERT_NE(release, nullptr);
+    LilvNode* revision = get(release, "http://usefulinc.com/ns/doap#revision");
+    ASSERT_NE(revision, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(revision), "1.0.0");
+    lilv_node_free(revision);
+    lilv_node_free(release);
+
+    LilvNodes* required = lilv_plugin_get_required_features(plugin());
+    EXPECT_EQ(uris(required), (std::set<std::string> { LV2_URID__map, LV2_OPTIONS__options,
+                                                        LV2_BUF_SIZE__boundedBlockLength }));
+    lilv_nodes_free(required);
+    LilvNodes* extensions = lilv_plugin_get_extension_data(plugin());
+    EXPECT_EQ(uris(extensions).count(LV2_STATE__interface), 1u);
+    lilv_nodes_free(extensions);
+}
+
+TEST_F(Bundle, StereoOutputBusAndMidiInput)
+{
+    LilvNode* audio = world->node(LV2_CORE__AudioPort);
+    LilvNode* atom = world->node(LV2_ATOM__AtomPort);
+    LilvNode* input = world->node(LV2_CORE__InputPort);
+    LilvNode* output = world->node(LV2_CORE__OutputPort);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin(), audio, output, nullptr), 2u);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin(), audio, input, nullptr), 0u);
+
+    LilvNode* group = get(lilv_plugin_get_uri(plugin()), LV2_PORT_GROUPS__mainOutput);
+    ASSERT_NE(group, nullptr);
+    LilvNode* groupName = get(group, LV2_CORE__name);
+    ASSERT_NE(groupName, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(groupName), "Stereo");
+    lilv_node_free(groupName);
+    lilv_node_free(group);
+
+    int midiInputs = 0;
+    for (std::uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin()); ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin(), i);
+        if (lilv_port_is_a(plugin(), port, atom) && lilv_port_is_a(plugin(), port, input)
+            && lilv_port_supports_event(plugin(), port, world->node(LV2_MIDI__MidiEvent)))
+            ++midiInputs;
+    }
+    EXPECT_EQ(midiInputs, 1);
+}
+
+TEST_F(Bundle, NinetySixParametersWithNamesRangesAndDefaults)
+{
+    const auto parameters = world->parameters(plugin());
+    ASSERT_EQ(parameters.size(), 96u);
+    std::set<int> seen;
+    for (const auto& p : parameters)
+    {
+        const std::string prefix = uri + ":r";
+        ASSERT_EQ(p.uri.rfind(prefix, 0), 0u) << p.uri;
+        const int index = std::stoi(p.uri.substr(prefix.size()));
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 96);
+        EXPECT_EQ(p.uri, prefix + std::to_string(index)) << "no leading zeros";
+        seen.insert(index);
+        EXPECT_EQ(p.label, expected::name(index)) << p.uri;
+        EXPECT_EQ(p.minimum, expected::minimum(index)) << p.uri;
+        EXPECT_EQ(p.maximum, 1.0f) << p.uri;
+        EXPECT_NEAR(p.defaultValue, expected::defaultValue(index), 1e-6) << p.uri;
+    }
+    EXPECT_EQ(seen.size(), 96u);
+}
+
+TEST_F(Bundle, X11EditorThatTheHostMayResize)
+{
+    LilvUIs* uis = lilv_plugin_get_uis(plugin());
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    EXPECT_TRUE(lilv_ui_is_a(ui, world->node(LV2_UI__X11UI)));
+    const LilvNode* uiUri = lilv_ui_get_uri(ui);
+    // Hosts read a UI's own description only when they are about to show it.
+    lilv_world_load_resource(world->lilv(), uiUri);
+    const std::string binary = lilv_node_as_uri(lilv_ui_get_binary_uri(ui));
+    EXPECT_EQ(binary, lilv_node_as_uri(lilv_plugin_get_library_uri(plugin()))) << "one shared object";
+    LilvNodes* optional = lilv_world_find_nodes(world->lilv(), uiUri, world->node(LV2_CORE__optionalFeature), nullptr);
+    LilvNodes* required = lilv_world_find_nodes(world->lilv(), uiUri, world->node(LV2_CORE__requiredFeature), nullptr);
+    EXPECT_EQ(uris(optional).count(LV2_UI__resize), 1u);
+    EXPECT_EQ(uris(optional).count(LV2_UI__noUserResize), 0u);
+    EXPECT_EQ(uris(required).count(LV2_UI__noUserResize), 0u);
+    lilv_nodes_free(optional);
+    lilv_nodes_free(required);
+    lilv_uis_free(uis);
+}
+
+TEST_F(Bundle, RunsBlocksAndIsSilentWithoutNotes)
+{
+    lv2host::Instance instance(*world, plugin(), 48000.0, 512);
+    for (int block : { 512, 1, 300, 512 })
+    {
+        instance.run(block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ(instance.output(c)[i], 0.0f);
+    }
+}
+
+TEST_F(Bundle, PatchSetReachesTheParameterAndStateCarriesItToAnotherInstance)
+{
+    lv2host::Instance first(*world, plugin(), 48000.0, 256);
+    first.set(uri + ":r0", 0.9f);     // FORM A
+    first.set(uri + ":r60", -0.25f);  // ENV > FILT
+    first.run(256);
+
+    auto saved = first.save();
+    // A host writes the state into its project file and reads it back on reopening.
+    const std::string turtle = saved->turtle(*world);
+    EXPECT_NE(turtle.find("StateString"), std::string::npos);
+    auto reopened = lv2host::State::fromTurtle(*world, turtle);
+
+    lv2host::Instance second(*world, plugin(), 44100.0, 128);
+    second.restore(*reopened);
+    second.run(128);
+
+    const auto bytes = blob(second);
+    ASSERT_EQ(bytes.size(), 400u);
+    EXPECT_EQ(statestring::readInt(bytes, 0), 2);
+    EXPECT_FLOAT_EQ(statestring::readFloat(bytes, 8 + 4 * 0), 0.9f);
+    EXPECT_FLOAT_EQ(statestring::readFloat(bytes, 8 + 4 * 60), -0.25f);
+    EXPECT_FLOAT_EQ(statestring::readFloat(bytes, 8 + 4 * 1), expected::defaultValue(1));
+}
+
+TEST_F(Bundle, StateBlobRestoresPresetLanguageAndWidth)
+{
+    lv2host::Instance instance(*world, plugin(), 48000.0, 256);
+    auto bytes = blob(instance);
+    ASSERT_EQ(bytes.size(), 400u);
+    bytes[4] = 9;                       // preset
+    bytes[392] = 1;                     // English
+    bytes[396] = 0x98, bytes[397] = 3;  // width 920
+    const lv2host::Properties crafted { { stateKey, { LV2_ATOM__String, statestring::encode(bytes) } } };
+    EXPECT_EQ(instance.restoreProperties(crafted), LV2_STATE_SUCCESS);
+
+    const auto back = blob(instance);
+    EXPECT_EQ(statestring::readInt(back, 4), 9);
+    EXPECT_EQ(statestring::readInt(back, 392), 1);
+    EXPECT_EQ(statestring::readInt(back, 396), 920);
+}
+} // namespace

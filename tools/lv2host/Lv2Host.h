@@ -1,0 +1,169 @@
+#pragma once
+
+// A small LV2 host over lilv, for our tests, tools and benchmarks: it finds a plug-in from its
+// Turtle as any lilv-based host does, instantiates it with the features the JUCE LV2 client
+// requires, feeds its atom input (MIDI, patch:Set, time:Position), runs blocks and saves and
+// restores state through the plug-in's state interface.
+//
+// Setup errors (no such bundle or plug-in, refused instantiation) throw std::runtime_error with
+// a one-line message. Once an Instance exists, queuing events and run() allocate nothing.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+namespace lv2host
+{
+// What the plug-in's Turtle says about one of its patch:writable parameters.
+struct Parameter
+{
+    std::string uri;
+    std::string label;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+};
+
+// One lilv world with the LV2 specifications and either the given bundles or, when none are
+// given, everything on LV2_PATH (the system's plug-ins included).
+class World
+{
+public:
+    explicit World(const std::vector<std::string>& bundleDirs = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The plug-in with this URI, or nullptr.
+    const LilvPlugin* find(const std::string& uri) const;
+    // The same, or throws naming what is missing.
+    const LilvPlugin* require(const std::string& uri) const;
+
+    std::vector<Parameter> parameters(const LilvPlugin* plugin) const;
+
+    LilvWorld* lilv() const { return world; }
+    LilvNode* node(const char* uri) const;  // owned by the world's node cache
+
+    LV2_URID map(const char* uri);
+    const char* unmap(LV2_URID urid) const;
+    LV2_URID_Map* mapFeature() { return &mapData; }
+    LV2_URID_Unmap* unmapFeature() { return &unmapData; }
+
+private:
+    LilvWorld* world = nullptr;
+    std::unordered_map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;  // uris[id - 1]
+    LV2_URID_Map mapData {};
+    LV2_URID_Unmap unmapData {};
+    mutable std::unordered_map<std::string, LilvNode*> nodes;
+};
+
+// A saved plug-in state, as a host keeps it with its project.
+class State
+{
+public:
+    explicit State(LilvState* state) : state(state) {}
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    LilvState* lilv() const { return state; }
+    // The state as a Turtle document, the way hosts write it to disk, and back.
+    std::string turtle(World& world) const;
+    static std::unique_ptr<State> fromTurtle(World& world, const std::string& turtle);
+
+private:
+    LilvState* state;
+};
+
+// One property of a plug-in's state: its type URI and its raw bytes.
+struct Property
+{
+    std::string type;
+    std::string bytes;
+};
+using Properties = std::map<std::string, Property>;  // keyed by property URI
+
+class Instance
+{
+public:
+    // maxBlock is the bound announced to the plug-in; run() accepts up to bufferFrames
+    // (at least maxBlock) so that a test can exceed the announced bound on purpose.
+    Instance(World& world, const LilvPlugin* plugin, double sampleRate, int maxBlock,
+             int bufferFrames = 0);
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Events for the next run(), in non-decreasing frame order. False when the atom buffer
+    // is full (the event is dropped).
+    bool midi(int frame, const std::uint8_t* bytes, std::uint32_t size);
+    bool midi(int frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    bool set(const Parameter& parameter, float value, int frame = 0);
+    bool set(const std::string& parameterUri, float value, int frame = 0);
+    bool tempo(double beatsPerMinute, int frame = 0);
+
+    // Runs one block of `frames` samples with the queued events, then clears the queue.
+    void run(int frames);
+
+    int outputs() const { return static_cast<int>(audioOut.size()); }
+    const float* output(int channel) const { return audioOut[static_cast<size_t>(channel)].data(); }
+
+    // Through lilv, as hosts save and restore projects.
+    std::unique_ptr<State> save();
+    void restore(const State& state);
+
+    // Straight through the plug-in's state interface, to see or craft the raw properties.
+    // restoreProperties returns the interface's LV2_State_Status.
+    Properties storeProperties();
+    int restoreProperties(const Properties& properties);
+
+    LilvInstance* lilv() const { return instance; }
+    double sampleRate() const { return rate; }
+
+private:
+    void beginSequence();
+    bool beginEvent(int frame, std::uint32_t bodyBytes);
+
+    World& world;
+    const LilvPlugin* plugin;
+    double rate;
+    int maxBlock;
+    int bufferFrames;
+    LilvInstance* instance = nullptr;
+
+    std::vector<std::vector<float>> audioOut;
+    std::vector<std::vector<float>> audioIn;
+    std::vector<float> controls;           // one per port; unused entries stay 0
+    std::vector<std::uint64_t> atomIn;     // 8-byte aligned
+    std::vector<std::uint64_t> atomOut;
+    std::uint32_t atomInPort = UINT32_MAX;
+
+    LV2_Atom_Forge forge {};
+    LV2_Atom_Forge_Frame sequenceFrame {};
+    bool sequenceFull = false;
+
+    struct Ids
+    {
+        LV2_URID midiEvent, atomFloat, atomInt, atomSequence, atomChunk;
+        LV2_URID patchSet, patchProperty, patchValue;
+        LV2_URID timePosition, timeBpm, timeSpeed;
+        LV2_URID maxBlockLength, minBlockLength, nominalBlockLength, sequenceSize, sampleRate;
+    } id {};
+
+    std::int32_t minBlockValue = 1;
+    std::int32_t maxBlockValue = 0;
+    std::int32_t sequenceSizeValue = 0;
+    float sampleRateValue = 0.0f;
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureStore;
+    std::vector<const LV2_Feature*> features;
+};
+} // namespace lv2host
