@@ -142,6 +142,8 @@ const LilvPlugin* World::require(const std::string& uri) const
 std::vector<Parameter> World::parameters(const LilvPlugin* plugin) const
 {
     std::vector<Parameter> result;
+    // lilv reads a plug-in's own Turtle on first use; asking for its ports makes it do so.
+    lilv_plugin_get_num_ports(plugin);
     LilvNodes* writable = lilv_world_find_nodes(world, lilv_plugin_get_uri(plugin),
                                                 node(LV2_PATCH__writable), nullptr);
     LILV_FOREACH (nodes, i, writable)
