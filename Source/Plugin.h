@@ -63,8 +63,11 @@ public:
     std::atomic<std::uint32_t> scopePos { 0 };
 
 private:
+    void readParameters(std::array<float, 96>& snapshot) const;
     void handleMidi(const juce::MidiMessage& message);
     void startNote(int note);
+
+    bool valuesSettled = false;  // audio thread; engine.value no longer moves toward engine.target
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Reactor)
 };

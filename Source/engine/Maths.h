@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+
+namespace tq
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// x - floor(x), with the floor call skipped where its result is known; identical for every x.
+inline double frac(double x)
+{
+    if (x >= 0.0 && x < 1.0)
+        return x;
+    if (x >= 1.0 && x < 2.0)
+        return x - 1.0;
+    if (x >= -1.0 && x < 0.0)
+        return x + 1.0;
+    return x - std::floor(x);
+}
+
+inline double clamp(double x, double low, double high)
+{
+    return x < low ? low : (x > high ? high : x);
+}
+
+// The divisor of a one-pole smoothing step with time constant tauSeconds at rateHz.
+inline double smoothingDivisor(double tauSeconds, double rateHz)
+{
+    return tauSeconds * rateHz + 1.0;
+}
+
+// One smoothing step of x toward goal: x + (goal - x) / divisor.
+inline double smoothed(double x, double goal, double divisor)
+{
+    return x + (goal - x) / divisor;
+}
+} // namespace tq

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/Index.h"
+#include "engine/Random.h"
+#include "engine/Maths.h"
+
+namespace tq
+{
+// One sum per matrix column: depth times source value, added over the eight sources in order.
+using Sums = std::array<double, 8>;
+
+// The eight source values after this tick's updates, in matrix-row order.
+using Sources = std::array<double, 8>;
+
+// The modulation stage of one tick: decays the ENV source, advances both LFOs, draws a new
+// sample-and-hold value when LFO B starts a cycle, smooths the drift, forms the eight column
+// sums and smooths pan toward the clamped PAN sum.
+inline Sums modulate(Engine& e)
+{
+    const auto v = [&e](int i) { return static_cast<double>(e.value[static_cast<std::size_t>(i)]); };
+    const double fsE = 2.0 * e.sampleRate;
+
+    e.modEnv = e.modEnv - e.modEnv / smoothingDivisor(1.8 * (v(ix::envTime) * v(ix::envTime)) + 0.005, fsE);
+
+    Memo& memo = e.memo;
+    if (e.value[ix::lfoA] != memo.lfoAValue || e.sampleRate != memo.lfoARate)
+    {
+        const double rateHz = 0.025 * static_cast<double>(std::exp2f(10.0f * e.value[ix::lfoA]));
+        memo.lfoAValue = e.value[ix::lfoA];
+        memo.lfoARate = e.sampleRate;
+        memo.lfoAStep = rateHz / fsE;
+    }
+    e.phaseLfoA = frac(e.phaseLfoA + memo.lfoAStep);
+
+    if (e.value[ix::lfoB] != memo.lfoBValue || e.tempo != memo.lfoBTempo || e.sampleRate != memo.lfoBRate)
+    {
+        const double cyclesPerBeat = static_cast<double>(std::exp2f(std::roundf(8.0f * e.value[ix::lfoB]) - 4.0f));
+        memo.lfoBValue = e.value[ix::lfoB];
+        memo.lfoBTempo = e.tempo;
+        memo.lfoBRate = e.sampleRate;
+        memo.lfoBStep = cyclesPerBeat * (e.tempo / 60.0) / fsE;
+    }
+    e.phaseLfoB = e.phaseLfoB + memo.lfoBStep;
+    if (e.phaseLfoB >= 1.0)
+    {
+        e.phaseLfoB -= 1.0;
+        e.sampleHold = draw(e.rng);
+    }
+
+    e.drift = smoothed(e.drift, e.sampleHold, smoothingDivisor(0.22, fsE));
+
+    // A row whose eight depths are all zero adds exactly nothing to any sum, so its source
+    // need not be computed; only LFO A's costs a call.
+    bool lfoAUsed = false;
+    for (int t = 0; t < 8; ++t)
+        lfoAUsed = lfoAUsed || e.value[static_cast<std::size_t>(ix::cell(ix::src::lfoA, t))] != 0.0f;
+
+    const Sources source {
+        lfoAUsed ? std::sin(twoPi * e.phaseLfoA) : 0.0,
+        1.0 - 4.0 * std::abs(e.phaseLfoB - 0.5),
+        e.sampleHold,
+        e.modEnv,
+        e.velocity,
+        e.modWheel,
+        static_cast<double>(2.0f * e.value[ix::padX] - 1.0f),
+        static_cast<double>(2.0f * e.value[ix::padY] - 1.0f),
+    };
+
+    Sums sum {};
+    for (int s = 0; s < 8; ++s)
+        for (int t = 0; t < 8; ++t)
+            sum[static_cast<std::size_t>(t)] += v(ix::cell(s, t)) * source[static_cast<std::size_t>(s)];
+
+    e.pan = smoothed(e.pan, clamp(sum[ix::dst::pan], -1.0, 1.0), smoothingDivisor(0.003, fsE));
+    return sum;
+}
+} // namespace tq

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstring>
+
+namespace tq
+{
+// The per-host-sample step of the parameter smoother: an 8 ms time constant at rateHz.
+inline float glideStep(double rateHz)
+{
+    return static_cast<float>(1.0 / (0.008 * rateHz));
+}
+
+// One smoothing step of every value toward its target, in single precision. Returns whether
+// the step left every value exactly as it was: then, as long as the targets stay the same,
+// further steps would change nothing either.
+inline bool glideValues(std::array<float, 96>& value, const std::array<float, 96>& target, float k)
+{
+    std::array<float, 96> next;
+    for (std::size_t i = 0; i < 96; ++i)
+        next[i] = value[i] + (target[i] - value[i]) * k;
+    const bool still = std::memcmp(next.data(), value.data(), sizeof next) == 0;
+    value = next;
+    return still;
+}
+} // namespace tq
