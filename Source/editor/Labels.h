@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Caption of parameter index 0 to 95 in the panel's language: a control name, or for a matrix
+// cell "SOURCE > TARGET".
+juce::String label(int index, bool english);
+
+// Name of matrix column t, 0 to 7, as the column labels show it.
+juce::String targetLabel(int t, bool english);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Reactor;
+
+// The whole editor surface in the 1060 x 690 design space: it draws everything itself and
+// handles the mouse itself. The window scales it with a component transform, so paint and the
+// mouse handlers work in design units only.
+class Panel : public juce::Component, public juce::Timer
+{
+public:
+    explicit Panel(Reactor& processor);
+    ~Panel() override;
+
+    void paint(juce::Graphics& g) override;
+    void timerCallback() override;
+
+    // Value text of parameter index (0 to 95) at real value v. Reads no member.
+    static juce::String value(int index, float v);
+
+    // Ends the change gesture a press opened, if any: pad 30 then 31, or the one parameter.
+    void endGesture();
+
+    Reactor& processor;
+    const juce::Colour accent { 0xffefba68 };
+    const juce::Colour accentSoft { 0xffd9c79d };
+    const juce::Colour ink { 0xff201f1b };
+    const juce::Colour textBright { 0xfff8eed2 };
+    const juce::Colour textSoft { 0xffe3d6ba };
+    const juce::Colour rim { 0xff75674d };
+
+    // Written only by the mouse handlers and the destructor; paint reads them.
+    int dragIndex = -1;        // -1 none, 0 to 95 a parameter, 96 the X/Y pad (30 and 31)
+    int hoverIndex = -1;       // -1 none, 0 to 95 a parameter
+    float dragStartValue = 0;  // real value of the pressed parameter at the press
+
+    const juce::Rectangle<int> languageArea { 231, 12, 72, 30 };
+    const juce::Rectangle<int> padArea { 386, 507, 332, 137 };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
+};
