@@ -61,7 +61,7 @@ void Reactor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm(); bpm && std::isfinite(*bpm))
+            if (const auto bpm = position->getBpm(); bpm && !std::isnan(*bpm))
                 engine.tempo = juce::jlimit(10.0, 500.0, *bpm);
 
     const int length = buffer.getNumSamples();
