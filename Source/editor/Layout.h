@@ -31,3 +31,19 @@ inline const juce::Rectangle<int> nextArea { 705, 15, 45, 40 };      // x 705 to
 inline const juce::Rectangle<int> mutateArea { 770, 15, 131, 40 };   // x 770 to 900
 inline const juce::Rectangle<int> resetArea { 913, 15, 133, 40 };    // x 913 to 1045
 } // namespace layout
+
+namespace layout
+{
+// The knob or matrix cell under point p (design units): its parameter index, or -1. The areas
+// are disjoint, so the first match is the only one.
+inline int controlAt(juce::Point<int> p)
+{
+    for (int j = 0; j < 32; ++j)
+        if (knobArea(j).contains(p))
+            return j;
+    for (int j = 32; j < 96; ++j)
+        if (cellArea(j).contains(p))
+            return j;
+    return -1;
+}
+} // namespace layout

@@ -2,9 +2,13 @@
 
 #include "Plugin.h"
 #include "editor/Layout.h"
+#include "editor/Mutate.h"
+#include "presets/Sound.h"
+#include "settings/Language.h"
 
 Panel::Panel(Reactor& p)
-    : processor(p)
+    : processor(p),
+      mutateSeed(static_cast<std::uint32_t>(juce::Random::getSystemRandom().nextInt()) | 1u)
 {
     setSize(layout::width, layout::height);
     startTimerHz(30);
@@ -35,3 +39,47 @@ void Panel::endGesture()
     dragIndex = -1;
 }
 
+
+void Panel::write(int index, float v)
+{
+    auto* parameter = processor.params[static_cast<size_t>(index)];
+    parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, parameter->convertTo0to1(v)));
+}
+
+void Panel::applyPreset(int n)
+{
+    const tq::Snapshot sound = tq::sound(n);
+    processor.currentPreset.exchange(n);
+    for (size_t j = 0; j < sound.size(); ++j)
+    {
+        auto* parameter = processor.params[j];
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(sound[j]));
+        parameter->endChangeGesture();
+    }
+}
+
+void Panel::mutate()
+{
+    tq::Snapshot now {};
+    for (size_t j = 0; j < now.size(); ++j)
+        now[j] = processor.params[j]->get();
+    const tq::Snapshot next = tq::mutate(now, mutateSeed);
+    for (size_t j = 0; j < next.size(); ++j)
+        if (next[j] != now[j])
+        {
+            auto* parameter = processor.params[j];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(next[j]));
+            parameter->endChangeGesture();
+        }
+}
+
+void Panel::chooseLanguage(bool english)
+{
+    processor.english.exchange(english);
+    rememberLanguage(english);
+    // The language is saved with the instance, not in any parameter.
+    processor.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
+    repaint();
+}

@@ -15,14 +15,31 @@ public:
     explicit Panel(Reactor& processor);
     ~Panel() override;
 
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
+
+    // Opens the preset menu against the preset name; returns at once.
+    void menu();
 
     // Value text of parameter index (0 to 95) at real value v. Reads no member.
     static juce::String value(int index, float v);
 
     // Ends the change gesture a press opened, if any: pad 30 then 31, or the one parameter.
     void endGesture();
+
+    // Writes preset n (0 to 15) into all 96 parameters, each in its own gesture.
+    void applyPreset(int n);
+
+    // Moves the current sound one step away from where it is, each change in its own gesture.
+    void mutate();
+
+    // Shows and stores the language, records it in the settings file and tells the host.
+    void chooseLanguage(bool english);
 
     Reactor& processor;
     const juce::Colour accent { 0xffefba68 };
@@ -40,6 +57,13 @@ public:
     const juce::Rectangle<int> languageArea { 231, 12, 72, 30 };
     const juce::Rectangle<int> padArea { 386, 507, 332, 137 };
 
+    // State of MUTATE's random walk; never 0.
+    std::uint32_t mutateSeed;
+
 private:
+    // Sets parameter index to real value v, clamped, inside a gesture already open.
+    void write(int index, float v);
+    void writePad(juce::Point<int> p);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
 };
