@@ -23,6 +23,7 @@ namespace lv2host
 namespace
 {
 constexpr std::uint32_t atomCapacityBytes = 1u << 16;
+constexpr std::uint32_t workCapacityBytes = 1u << 16;
 
 std::string bundleUri(const std::string& dir)
 {
@@ -244,11 +245,20 @@ Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBloc
         option(id.sampleRate, sizeof(float), id.atomFloat, &sampleRateValue),
         LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
+    requests.room.assign(workCapacityBytes / sizeof(std::uint64_t), 0);
+    responses.room.assign(workCapacityBytes / sizeof(std::uint64_t), 0);
+    schedule.handle = this;
+    schedule.schedule_work = [](LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data) {
+        auto& self = *static_cast<Instance*>(handle);
+        ++self.scheduledCount;
+        return self.requests.push(size, data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    };
     featureStore = {
         { LV2_URID__map, world.mapFeature() },
         { LV2_URID__unmap, world.unmapFeature() },
         { LV2_OPTIONS__options, options.data() },
         { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+        { LV2_WORKER__schedule, &schedule },
     };
     for (auto& f : featureStore)
         features.push_back(&f);
@@ -258,6 +268,7 @@ Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBloc
     if (instance == nullptr)
         throw std::runtime_error(std::string("the host could not instantiate <")
                                  + lilv_node_as_uri(lilv_plugin_get_uri(plugin)) + ">");
+    worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
 
     LilvNode* audio = world.node(LV2_CORE__AudioPort);
     LilvNode* control = world.node(LV2_CORE__ControlPort);
@@ -390,7 +401,57 @@ void Instance::run(int frames)
     out->size = atomCapacityBytes - sizeof(LV2_Atom);
     out->type = id.atomChunk;
     lilv_instance_run(instance, static_cast<std::uint32_t>(frames));
+    doScheduledWork();
     beginSequence();
+}
+
+bool Instance::WorkQueue::push(std::uint32_t size, const void* data)
+{
+    const std::uint64_t capacity = room.size() * sizeof(std::uint64_t);
+    if (size > capacity)
+        return false;
+    const std::uint32_t needed = sizeof(std::uint64_t) + lv2_atom_pad_size(size);
+    if (usedBytes + needed > capacity)
+        return false;
+    auto* at = reinterpret_cast<std::uint8_t*>(room.data()) + usedBytes;
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + sizeof(std::uint64_t), data, size);
+    usedBytes += needed;
+    return true;
+}
+
+void Instance::doScheduledWork()
+{
+    if (worker == nullptr)
+        return;
+    LV2_Handle handle = lilv_instance_get_handle(instance);
+    const auto respond = [](LV2_Worker_Respond_Handle self, std::uint32_t size, const void* data) {
+        return static_cast<Instance*>(self)->responses.push(size, data) ? LV2_WORKER_SUCCESS
+                                                                        : LV2_WORKER_ERR_NO_SPACE;
+    };
+    // Work scheduled by a response lands in the emptied request queue and waits for the next block.
+    const auto each = [](WorkQueue& queue, auto&& use) {
+        const std::uint32_t end = queue.usedBytes;
+        queue.usedBytes = 0;
+        for (std::uint32_t at = 0; at < end;)
+        {
+            const auto* item = reinterpret_cast<const std::uint8_t*>(queue.room.data()) + at;
+            std::uint32_t size = 0;
+            std::memcpy(&size, item, sizeof size);
+            use(size, item + sizeof(std::uint64_t));
+            at += sizeof(std::uint64_t) + lv2_atom_pad_size(size);
+        }
+    };
+    each(requests, [&](std::uint32_t size, const void* data) {
+        if (worker->work != nullptr)
+            worker->work(handle, respond, this, size, data);
+    });
+    each(responses, [&](std::uint32_t size, const void* data) {
+        if (worker->work_response != nullptr)
+            worker->work_response(handle, size, data);
+    });
+    if (worker->end_run != nullptr)
+        worker->end_run(handle);
 }
 
 std::unique_ptr<State> Instance::save()

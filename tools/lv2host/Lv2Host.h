@@ -19,6 +19,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 namespace lv2host
 {
@@ -110,8 +111,12 @@ public:
     bool set(const std::string& parameterUri, float value, int frame = 0);
     bool tempo(double beatsPerMinute, int frame = 0);
 
-    // Runs one block of `frames` samples with the queued events, then clears the queue.
+    // Runs one block of `frames` samples with the queued events, then clears the queue. Work
+    // the plug-in scheduled during the block is done right after it, in this thread, and the
+    // responses are delivered before run() returns, as a host rendering offline does.
     void run(int frames);
+    // How many pieces of work the plug-in has scheduled since it was instantiated.
+    int workScheduled() const { return scheduledCount; }
 
     int outputs() const { return static_cast<int>(audioOut.size()); }
     const float* output(int channel) const { return audioOut[static_cast<size_t>(channel)].data(); }
@@ -131,6 +136,15 @@ public:
 private:
     void beginSequence();
     bool beginEvent(int frame, std::uint32_t bodyBytes);
+    void doScheduledWork();
+
+    // Pieces of work (or responses) as [uint32 size][bytes, padded to 8], in preallocated room.
+    struct WorkQueue
+    {
+        std::vector<std::uint64_t> room;
+        std::uint32_t usedBytes = 0;
+        bool push(std::uint32_t size, const void* data);
+    };
 
     World& world;
     const LilvPlugin* plugin;
@@ -163,6 +177,11 @@ private:
     std::int32_t sequenceSizeValue = 0;
     float sampleRateValue = 0.0f;
     std::vector<LV2_Options_Option> options;
+    LV2_Worker_Schedule schedule {};
+    const LV2_Worker_Interface* worker = nullptr;
+    WorkQueue requests;
+    WorkQueue responses;
+    int scheduledCount = 0;
     std::vector<LV2_Feature> featureStore;
     std::vector<const LV2_Feature*> features;
 };
