@@ -15,6 +15,8 @@ cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
     rm -rf "$work"
+    # JACK leaves its semaphores and sockets behind when its processes are stopped.
+    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_"$JACK_DEFAULT_SERVER"_*
 }
 trap cleanup EXIT
 
@@ -41,7 +43,7 @@ start_jack() {
     pids+=($!)
     local i
     for i in $(seq 50); do
-        [[ $(jack_wait -c 2>/dev/null) == *running* ]] && return 0
+        [[ $(jack_wait -c 2>/dev/null) == running ]] && return 0  # "not running" otherwise
         sleep 0.1
     done
     fail "the JACK server did not start"
