@@ -1,0 +1,339 @@
+// ovra-render as a user runs it: renders that play, and one clear error line, a non-zero exit
+// and no output file for every kind of bad input.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Result
+{
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// A scratch folder per test, removed afterwards.
+class RenderTool : public testing::Test
+{
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/ovra-render-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result run(const std::vector<std::string>& args, const std::string& environment = "") const
+    {
+        std::string command = environment + " " + quoted(OVRA_RENDER);
+        for (const auto& a : args)
+            command += " " + quoted(a);
+        command += " >" + quoted((dir / "stdout").string()) + " 2>" + quoted((dir / "stderr").string());
+        const int raw = std::system(command.c_str());
+        Result r { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"), slurp(dir / "stderr") };
+        fs::remove(dir / "stdout");
+        fs::remove(dir / "stderr");
+        return r;
+    }
+
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir / name;
+    }
+};
+
+struct Wav
+{
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    std::vector<float> left, right;
+};
+
+std::uint32_t le(const std::string& d, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(d[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+Wav readWav(const fs::path& p)
+{
+    const std::string d = slurp(p);
+    Wav w;
+    if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0 || le(d, 4, 4) + 8 != d.size())
+        return w;
+    for (std::size_t at = 12; at + 8 <= d.size();)
+    {
+        const std::string id = d.substr(at, 4);
+        const std::uint32_t size = le(d, at + 4, 4);
+        if (id == "fmt ")
+        {
+            w.format = static_cast<int>(le(d, at + 8, 2));
+            w.channels = static_cast<int>(le(d, at + 10, 2));
+            w.rate = static_cast<int>(le(d, at + 12, 4));
+            w.bits = static_cast<int>(le(d, at + 22, 2));
+        }
+        if (id == "data")
+        {
+            const int bytes = w.bits / 8;
+            for (std::size_t i = 0; i + static_cast<std::size_t>(2 * bytes) <= size; i += static_cast<std::size_t>(2 * bytes))
+                for (int c = 0; c < 2; ++c)
+                {
+                    const std::size_t s = at + 8 + i + static_cast<std::size_t>(c * bytes);
+                    float x;
+                    if (w.format == 3)
+                    {
+                        const std::uint32_t raw = le(d, s, 4);
+                        std::memcpy(&x, &raw, 4);
+                    }
+                    else
+                    {
+                        const auto shift = 32 - w.bits;
+                        x = static_cast<float>(static_cast<std::int32_t>(le(d, s, bytes) << shift) >> shift)
+                          / static_cast<float>(1 << (w.bits - 1));
+                    }
+                    (c == 0 ? w.left : w.right).push_back(x);
+                }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+float peak(const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (const float s : x)
+        p = std::max(p, std::abs(s));
+    return p;
+}
+
+// A Standard MIDI File from raw track bodies.
+std::vector<std::uint8_t> smf(int format, int division, const std::vector<std::vector<std::uint8_t>>& tracks)
+{
+    std::vector<std::uint8_t> d { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0,
+                                  static_cast<std::uint8_t>(tracks.size()), static_cast<std::uint8_t>(division >> 8),
+                                  static_cast<std::uint8_t>(division) };
+    for (const auto& t : tracks)
+    {
+        const auto n = static_cast<std::uint32_t>(t.size());
+        d.insert(d.end(), { 'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n) });
+        d.insert(d.end(), t.begin(), t.end());
+    }
+    return d;
+}
+
+// Tempo 90 BPM (666667 us per beat) in track 1; in track 2 a note on at beat 0 and, with
+// running status, its release (velocity 0) at beat 1 (480 ticks, two-byte delta), another
+// note from beat 2 to beat 3.
+std::vector<std::uint8_t> phrase()
+{
+    return smf(1, 480,
+               { { 0x00, 0xff, 0x51, 0x03, 0x0a, 0x2c, 0x2b, 0x00, 0xff, 0x2f, 0x00 },
+                 { 0x00, 0x90, 48, 100, 0x83, 0x60, 48, 0, 0x83, 0x60, 55, 90, 0x83, 0x60, 0x80, 55, 0, 0x00, 0xff, 0x2f, 0x00 } });
+}
+
+const std::string bundle = OVRA_BUNDLE_DIR;
+} // namespace
+
+TEST_F(RenderTool, RendersANoteListToAStereoWav)
+{
+    const auto out = dir / "notes.wav";
+    const Result r = run({ "--bundle", bundle, "--notes", "48:0:0.4,55:0.5:0.3:60", "--tail", "1", "-p", "5", out.string() });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
+    EXPECT_NE(r.out.find("wrote"), std::string::npos);
+    const Wav w = readWav(out);
+    EXPECT_EQ(w.format, 3);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 48000);
+    EXPECT_EQ(w.left.size(), static_cast<std::size_t>(std::ceil((0.8 + 1.0) * 48000)));
+    EXPECT_GT(peak(w.left), 0.05f);
+    EXPECT_LE(peak(w.left), 0.92f);
+    EXPECT_LE(peak(w.right), 0.92f);
+    EXPECT_EQ(leftovers(), std::vector<std::string> { "notes.wav" });
+}
+
+TEST_F(RenderTool, PlaysAMidiFileAtItsTempoAndRepeatsExactly)
+{
+    const auto midi = write("phrase.mid", phrase());
+    const auto a = dir / "a.wav", b = dir / "b.wav";
+    ASSERT_EQ(run({ "--bundle", bundle, "-m", midi.string(), "--tail", "0.5", "-r", "44100", "-b", "64", a.string() }).status, 0);
+    ASSERT_EQ(run({ "--bundle", bundle, "-m", midi.string(), "--tail", "0.5", "-r", "44100", "-b", "64", b.string() }).status, 0);
+    EXPECT_EQ(slurp(a), slurp(b));
+
+    const Wav w = readWav(a);
+    EXPECT_EQ(w.rate, 44100);
+    // The last event is at beat 3: three beats of 666667 us, about 2 s at 90 BPM.
+    EXPECT_EQ(w.left.size(), static_cast<std::size_t>(std::ceil((3 * 0.666667 + 0.5) * 44100)));
+    double early = 0.0, gap = 0.0;
+    for (std::size_t i = 0; i < 22050; ++i)
+        early += std::abs(w.left[i]);
+    EXPECT_GT(early, 10.0) << "the first note sounds";
+    // Between the first note's release and the second note the level falls.
+    for (std::size_t i = 44100 * 13 / 10; i < 44100 * 13 / 10 + 500; ++i)
+        gap += std::abs(w.left[i]);
+    double second = 0.0;
+    for (std::size_t i = 44100 * 15 / 10; i < 44100 * 15 / 10 + 500; ++i)
+        second += std::abs(w.left[i]);
+    EXPECT_GT(second, gap);
+}
+
+TEST_F(RenderTool, FindsTheInstalledBundleWhereHostsLook)
+{
+    const auto lv2 = dir / "lv2";
+    fs::create_directories(lv2);
+    fs::copy(bundle, lv2 / "OVRA.lv2", fs::copy_options::recursive);
+    const auto out = dir / "installed.wav";
+    const Result r = run({ "-n", "60:0:0.2", "--tail", "0.2", "--bits", "16", out.string() }, "LV2_PATH=" + quoted(lv2.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Wav w = readWav(out);
+    EXPECT_EQ(w.format, 1);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_GT(peak(w.left), 0.05f);
+}
+
+TEST_F(RenderTool, PresetsAndOverridesChangeTheSound)
+{
+    const auto render = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args { "--bundle", bundle, "-n", "50:0:0.3", "--tail", "0.2", "--bits", "24" };
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back((dir / "x.wav").string());
+        EXPECT_EQ(run(args).status, 0);
+        return slurp(dir / "x.wav");
+    };
+    const std::string plain = render({});
+    EXPECT_EQ(render({ "-p", "1" }), plain) << "preset 1 is the default sound";
+    const std::string second = render({ "-p", "2" });
+    EXPECT_NE(second, plain);
+    EXPECT_EQ(render({ "-p", "syrabad" }), second) << "a preset by its name, without its number";
+    EXPECT_NE(render({ "-s", "FILTER=0.9" }), plain);
+    EXPECT_EQ(render({ "-s", "r12=0.9" }), render({ "-s", "filter=0.9" })) << "id, name and case all find it";
+    EXPECT_NE(render({ "-s", "LFO B > PAN=-1" }), plain);
+}
+
+TEST_F(RenderTool, ListsParametersAndPresets)
+{
+    const Result list = run({ "--bundle", bundle, "--list" });
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 96);
+    EXPECT_NE(list.out.find("r95"), std::string::npos);
+    EXPECT_NE(list.out.find("Y > PAN"), std::string::npos);
+    const Result presets = run({ "--list-presets" });
+    ASSERT_EQ(presets.status, 0);
+    EXPECT_EQ(std::count(presets.out.begin(), presets.out.end(), '\n'), 16);
+}
+
+struct BadCase
+{
+    const char* name;
+    std::vector<std::string> args;  // "OUT" is the output file, "DIR" the scratch folder
+    const char* message;           // part of the one error line
+    int status;
+};
+
+class BadInput : public RenderTool, public testing::WithParamInterface<BadCase>
+{
+};
+
+TEST_P(BadInput, GivesOneErrorLineAndNoFile)
+{
+    write("garbage.mid", { 'n', 'o', 't', ' ', 'M', 'I', 'D', 'I', 0, 0, 0, 0, 0, 0, 0, 0 });
+    auto truncated = phrase();
+    truncated.resize(truncated.size() - 6);
+    write("truncated.mid", truncated);
+    write("status.mid", smf(0, 96, { { 0x00, 0x40, 0x40 } }));
+    write("format2.mid", smf(2, 96, { { 0x00, 0xff, 0x2f, 0x00 } }));
+    write("vlq.mid", smf(0, 96, { { 0xff, 0xff, 0xff, 0xff, 0x00, 0x90, 60, 100 } }));
+    fs::create_directories(dir / "folder.wav");
+    std::vector<std::string> names = leftovers();
+
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args)
+    {
+        if (a == "OUT")
+            a = (dir / "out.wav").string();
+        if (a.rfind("DIR", 0) == 0)
+            a = dir.string() + a.substr(3);
+        if (a == "BUNDLE")
+            a = bundle;
+        args.push_back(a);
+    }
+    const Result r = run(args, "LV2_PATH=" + quoted((dir / "nothing-here").string()));
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("ovra-render: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(leftovers(), names) << "no output and no partial file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    testing::Values(
+        BadCase { "missingMidiFile", { "--bundle", "BUNDLE", "-m", "DIR/absent.mid", "OUT" }, "cannot read", 1 },
+        BadCase { "notAMidiFile", { "--bundle", "BUNDLE", "-m", "DIR/garbage.mid", "OUT" }, "malformed MIDI file", 1 },
+        BadCase { "truncatedTrack", { "--bundle", "BUNDLE", "-m", "DIR/truncated.mid", "OUT" }, "runs past the end", 1 },
+        BadCase { "dataWithoutStatus", { "--bundle", "BUNDLE", "-m", "DIR/status.mid", "OUT" }, "data byte without a status byte", 1 },
+        BadCase { "longVariableLength", { "--bundle", "BUNDLE", "-m", "DIR/vlq.mid", "OUT" }, "longer than four bytes", 1 },
+        BadCase { "formatTwo", { "--bundle", "BUNDLE", "-m", "DIR/format2.mid", "OUT" }, "format 2 is not supported", 1 },
+        BadCase { "unknownParameter", { "--bundle", "BUNDLE", "-n", "60:0:1", "-s", "WOBBLE=0.5", "OUT" }, "unknown parameter 'WOBBLE'", 1 },
+        BadCase { "valueAboveRange", { "--bundle", "BUNDLE", "-n", "60:0:1", "-s", "FILTER=1.5", "OUT" }, "outside 0 to 1", 1 },
+        BadCase { "matrixValueBelowRange", { "--bundle", "BUNDLE", "-n", "60:0:1", "-s", "r40=-1.01", "OUT" }, "outside -1 to 1", 1 },
+        BadCase { "valueNotANumber", { "--bundle", "BUNDLE", "-n", "60:0:1", "-s", "r4=loud", "OUT" }, "needs a number", 2 },
+        BadCase { "outputFolderMissing", { "--bundle", "BUNDLE", "-n", "60:0:1", "DIR/no/such/out.wav" }, "cannot write", 1 },
+        BadCase { "outputIsAFolder", { "--bundle", "BUNDLE", "-n", "60:0:0.1", "--tail", "0", "DIR/folder.wav" }, "cannot write", 1 },
+        BadCase { "bundleMissing", { "--bundle", "DIR/OVRA.lv2", "-n", "60:0:1", "OUT" }, "no LV2 bundle at", 1 },
+        BadCase { "notInstalled", { "-n", "60:0:1", "OUT" }, "OVRA is not installed", 1 },
+        BadCase { "badNoteList", { "--bundle", "BUNDLE", "-n", "60:0", "OUT" }, "expected NOTE:START:LENGTH", 1 },
+        BadCase { "noteOutOfRange", { "--bundle", "BUNDLE", "-n", "128:0:1", "OUT" }, "0 to 127", 1 },
+        BadCase { "presetOutOfRange", { "--bundle", "BUNDLE", "-p", "17", "-n", "60:0:1", "OUT" }, "outside 1 to 16", 1 },
+        BadCase { "presetUnknown", { "--bundle", "BUNDLE", "-p", "Nonesuch", "-n", "60:0:1", "OUT" }, "no preset named", 1 },
+        BadCase { "rateOutOfRange", { "--bundle", "BUNDLE", "-r", "100", "-n", "60:0:1", "OUT" }, "outside 8000 to 384000", 1 },
+        BadCase { "blockNotANumber", { "--bundle", "BUNDLE", "-b", "big", "-n", "60:0:1", "OUT" }, "needs a number", 2 },
+        BadCase { "nothingToPlay", { "--bundle", "BUNDLE", "OUT" }, "give either --midi FILE or --notes LIST", 2 },
+        BadCase { "bothInputs", { "--bundle", "BUNDLE", "-n", "60:0:1", "-m", "DIR/garbage.mid", "OUT" }, "give either", 2 },
+        BadCase { "noOutput", { "--bundle", "BUNDLE", "-n", "60:0:1" }, "no output file", 2 },
+        BadCase { "unknownOption", { "--loud", "-n", "60:0:1", "OUT" }, "unknown option --loud", 2 },
+        BadCase { "missingValue", { "-n", "60:0:1", "OUT", "--preset" }, "--preset needs a value", 2 }),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,156 @@
+#include "Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "Failure.h"
+#include "Lv2Host.h"
+#include "Wav.h"
+#include "presets/Sound.h"
+
+namespace render
+{
+namespace
+{
+const char* const uri = "https://zembrak.audio/lv2/Ovra";
+
+// The parameters settle from their defaults for this long before the music starts: a host's
+// parameter messages reach the instrument through its 8 ms smoothing.
+constexpr double leadInSeconds = 0.1;
+
+std::unique_ptr<lv2host::World> openWorld(const std::string& bundle)
+{
+    if (!bundle.empty())
+    {
+        if (!std::filesystem::is_regular_file(std::filesystem::path(bundle) / "manifest.ttl"))
+            throw Failure("no LV2 bundle at " + bundle + " (it has no manifest.ttl)");
+        return std::make_unique<lv2host::World>(std::vector<std::string> { bundle });
+    }
+    return std::make_unique<lv2host::World>();
+}
+
+const LilvPlugin* findPlugin(const lv2host::World& world, const std::string& bundle)
+{
+    const LilvPlugin* plugin = world.find(uri);
+    if (plugin == nullptr)
+        throw Failure(bundle.empty() ? std::string("OVRA is not installed where LV2 hosts look (LV2_PATH); "
+                                                   "run ./install.sh or pass --bundle")
+                                     : "the bundle " + bundle + " does not hold OVRA");
+    return plugin;
+}
+
+std::string idOf(const lv2host::Parameter& p)
+{
+    const auto colon = p.uri.rfind(':');
+    return colon == std::string::npos ? p.uri : p.uri.substr(colon + 1);
+}
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+const lv2host::Parameter& lookUp(const std::vector<lv2host::Parameter>& parameters, const std::string& name)
+{
+    for (const auto& p : parameters)
+        if (idOf(p) == name || upper(p.label) == upper(name))
+            return p;
+    throw Failure("unknown parameter '" + name + "' (see --list for ids and names)");
+}
+
+std::string formatNumber(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+} // namespace
+
+std::vector<ParameterInfo> listParameters(const std::string& bundle)
+{
+    const auto world = openWorld(bundle);
+    std::vector<ParameterInfo> list;
+    for (const auto& p : world->parameters(findPlugin(*world, bundle)))
+        list.push_back({ idOf(p), p.label, p.minimum, p.maximum, p.defaultValue });
+    return list;
+}
+
+void renderToWav(const Score& score, const Settings& settings, const std::string& path,
+                 const std::function<void(long long, long long)>& progress)
+{
+    const auto world = openWorld(settings.bundle);
+    const LilvPlugin* plugin = findPlugin(*world, settings.bundle);
+    const std::vector<lv2host::Parameter> parameters = world->parameters(plugin);
+    if (parameters.size() != 96)
+        throw Failure("the plug-in lists " + std::to_string(parameters.size()) + " parameters, not 96");
+
+    // The preset's 96 values, then the overrides, all checked before anything is rendered.
+    const tq::Snapshot preset = tq::sound(settings.preset);
+    std::vector<std::pair<const lv2host::Parameter*, float>> values;
+    for (std::size_t i = 0; i < 96; ++i)
+        values.emplace_back(&lookUp(parameters, "r" + std::to_string(i)), preset[i]);
+    for (const auto& [name, value] : settings.overrides)
+    {
+        const lv2host::Parameter& p = lookUp(parameters, name);
+        if (!(value >= p.minimum && value <= p.maximum))
+            throw Failure("value " + formatNumber(value) + " for " + p.label + " (" + idOf(p) + ") is outside "
+                          + formatNumber(p.minimum) + " to " + formatNumber(p.maximum));
+        values.emplace_back(&p, static_cast<float>(value));
+    }
+
+    const double rate = settings.sampleRate;
+    const long long leadIn = std::llround(leadInSeconds * rate);
+    const long long music = static_cast<long long>(std::ceil((score.end() + settings.tailSeconds) * rate));
+    const long long total = leadIn + music;
+    const auto frameOf = [&](double seconds) { return leadIn + std::llround(seconds * rate); };
+
+    WavFile wav(path, settings.sampleRate, settings.bits, static_cast<std::uint64_t>(music));
+    lv2host::Instance instance(*world, plugin, rate, settings.blockSize);
+    if (instance.outputs() != 2)
+        throw Failure("the plug-in has " + std::to_string(instance.outputs()) + " audio outputs, not 2");
+
+    // One timeline of host tempo and MIDI in frame order, tempo first at equal frames.
+    struct Item
+    {
+        long long frame;
+        const TempoChange* tempo;
+        const Event* event;
+    };
+    std::vector<Item> timeline;
+    for (const TempoChange& t : score.tempo)
+        timeline.push_back({ frameOf(t.seconds), &t, nullptr });
+    for (const Event& e : score.events)
+        timeline.push_back({ frameOf(e.seconds), nullptr, &e });
+    std::stable_sort(timeline.begin(), timeline.end(), [](const Item& a, const Item& b) { return a.frame < b.frame; });
+
+    std::size_t next = 0;
+    for (long long start = 0; start < total; start += settings.blockSize)
+    {
+        const int n = static_cast<int>(std::min<long long>(settings.blockSize, total - start));
+        bool queued = true;
+        if (start == 0)
+            for (const auto& [p, value] : values)
+                queued = queued && instance.set(*p, value, 0);
+        for (; next < timeline.size() && timeline[next].frame < start + n; ++next)
+        {
+            const Item& item = timeline[next];
+            const int at = static_cast<int>(item.frame - start);
+            queued = queued && (item.tempo != nullptr ? instance.tempo(item.tempo->beatsPerMinute, at)
+                                                      : instance.midi(at, item.event->bytes, item.event->size));
+        }
+        if (!queued)
+            throw Failure("too many events in one block of " + std::to_string(settings.blockSize)
+                          + " samples; use a smaller --block");
+
+        instance.run(n);
+        const long long skip = std::max<long long>(0, leadIn - start);
+        if (skip < n)
+            wav.write(instance.output(0) + skip, instance.output(1) + skip, static_cast<int>(n - skip));
+        progress(std::max<long long>(0, start + n - leadIn), music);
+    }
+    wav.commit();
+}
+} // namespace render
