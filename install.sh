@@ -33,3 +33,17 @@ echo "Installed $prefix/OVRA.lv2"
 echo
 echo "What an LV2 host (lilv) finds there:"
 "$build/tools/lv2host/ovra-inspect" "$prefix/OVRA.lv2"
+
+echo
+echo "A short phrase through three presets, rendered offline by ovra-render from the installed bundle:"
+cmake --build "$build" --parallel "$jobs" --target ovra-render >/dev/null
+render="$build/tools/ovra-render/ovra-render"
+demo="$build/demo"
+mkdir -p "$demo"
+phrase="45:0:0.4:100,52:0.45:0.4:84,57:0.9:0.4:96,60:1.35:0.85:112,55:2.3:0.3:80,57:2.7:1.3:120"
+for preset in 1 4 12; do
+    out="$demo/preset-$(printf %02d "$preset").wav"
+    "$render" --bundle "$prefix/OVRA.lv2" --preset "$preset" --notes "$phrase" --tail 3 --quiet "$out"
+    name=$("$render" --list-presets | sed -n "${preset}p" | sed 's/^ *[0-9]* *[0-9]* *//')
+    echo "  $(pwd)/$out   ($name)"
+done
