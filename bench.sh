@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Measures OVRA's speed: installs what it needs (the other synthesizers included), builds, runs
+# the project's own benchmarks and then renders the same notes with OVRA and with the other
+# synthesizers' LV2 plug-ins, printing each one's real-time factor and OVRA's ratio to each.
+# Usage: ./bench.sh [ovra-peer-bench options, e.g. --seconds 20 --runs 15]
+#        (OVRA_BUILD_DIR picks the build folder; the default is build-bench)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+build=${OVRA_BUILD_DIR:-build-bench}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+tools/ensure-packages build test bench
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=ON >/dev/null
+cmake --build "$build" --parallel "$jobs" --target ovra-peer-bench
+# Every target of bench/ (Google Benchmark programs), whichever exist.
+cmake --build "$build/bench" --parallel "$jobs"
+
+for program in "$build"/bench/*; do
+    [[ -f $program && -x $program ]] || continue
+    echo
+    echo "== $(basename "$program")"
+    "$program"
+done
+
+echo
+echo "== OVRA beside other synthesizers (ovra-peer-bench)"
+"$build/tools/peer-bench/ovra-peer-bench" "$@"

@@ -1,0 +1,291 @@
+// ovra-peer-bench: renders the same held note and the same phrase with OVRA and with the other
+// synthesizers' LV2 plug-ins found on this machine, through one lilv host, alternating the
+// plug-ins run by run, and prints each one's real-time factor and OVRA's ratio to each.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Lv2Host.h"
+#include "Peers.h"
+#include "Render.h"
+#include "Score.h"
+
+namespace
+{
+using namespace peerbench;
+
+struct Options
+{
+    std::string bundle = OVRA_BUNDLE_DIR;
+    double sampleRate = 48000.0;
+    int blockFrames = 256;
+    double seconds = 10.0;
+    int runs = 9;
+    std::vector<const Peer*> plugins;
+};
+
+// The render must reach the speakers: anything quieter than this on every channel means the
+// notes did not reach the plug-in, and its speed would mean nothing.
+constexpr float audiblePeak = 1e-3f;
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    std::fprintf(stderr, "ovra-peer-bench: %s (see --help)\n", message.c_str());
+    std::exit(2);
+}
+
+double number(const std::string& option, const char* text, double low, double high)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+        usageError(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high)
+                   + ", not '" + text + "'");
+    return value;
+}
+
+int whole(const std::string& option, const char* text, int low, int high)
+{
+    const double value = number(option, text, low, high);
+    if (value != std::floor(value))
+        usageError(option + " needs a whole number, not '" + std::string(text) + "'");
+    return static_cast<int>(value);
+}
+
+std::vector<const Peer*> pluginList(const std::string& text)
+{
+    std::vector<const Peer*> chosen;
+    size_t from = 0;
+    while (from <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        const std::string key = text.substr(from, comma - from);
+        const auto found = std::find_if(std::begin(peers), std::end(peers),
+                                        [&](const Peer& p) { return key == p.key; });
+        if (found == std::end(peers))
+            usageError("unknown plug-in '" + key + "' in --plugins (ovra, calf, synthv1, amsynth, zyn)");
+        if (std::find(chosen.begin(), chosen.end(), &*found) == chosen.end())
+            chosen.push_back(&*found);
+        from = comma + 1;
+    }
+    return chosen;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::printf("usage: ovra-peer-bench [--bundle OVRA.lv2] [--rate HZ] [--block FRAMES] [--seconds S]\n"
+                        "                       [--runs N] [--plugins ovra,calf,synthv1,amsynth,zyn]\n");
+            std::exit(0);
+        }
+        if (i + 1 >= argc)
+            usageError("unknown option or missing value: " + arg);
+        const char* value = argv[++i];
+        if (arg == "--bundle")
+            o.bundle = value;
+        else if (arg == "--rate")
+            o.sampleRate = number(arg, value, 8000, 384000);
+        else if (arg == "--block")
+            o.blockFrames = whole(arg, value, 1, 8192);
+        else if (arg == "--seconds")
+            o.seconds = number(arg, value, 0.1, 3600);
+        else if (arg == "--runs")
+            o.runs = whole(arg, value, 1, 1000);
+        else if (arg == "--plugins")
+            o.plugins = pluginList(value);
+        else
+            usageError("unknown option " + arg);
+    }
+    if (o.plugins.empty())
+        for (const Peer& p : peers)
+            o.plugins.push_back(&p);
+    return o;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+std::string cpuModel()
+{
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(std::min(line.size(), line.find(':') + 2));
+    return "unknown CPU";
+}
+
+struct Contender
+{
+    Contender(const Peer* peer, const LilvPlugin* plugin, std::string failure = {})
+        : peer(peer), plugin(plugin), failure(std::move(failure)) {}
+
+    const Peer* peer;
+    const LilvPlugin* plugin;
+    std::string failure;  // set once it cannot be measured
+    std::vector<double> factors[2] {};  // real-time factor of each run, per scenario
+    double rmsSum[2] {};
+    int workScheduled = 0;  // done in the timed run() calls, so counted in the plug-in's time
+};
+
+const char* const scenarioNames[2] { "held note", "phrase" };
+
+std::string dbfs(double rms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(std::max(rms, 1e-12)));
+    return text;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+
+    std::error_code error;
+    const auto bundle = std::filesystem::canonical(options.bundle, error);
+    if (error || !std::filesystem::is_regular_file(bundle / "manifest.ttl", error))
+    {
+        std::fprintf(stderr, "ovra-peer-bench: no LV2 bundle at %s (build the OVRA_LV2 target first)\n",
+                     options.bundle.c_str());
+        return 2;
+    }
+    // This build's bundle first, then the system's plug-ins; an OVRA installed in ~/.lv2 stays
+    // out of the way.
+    const std::string path = bundle.parent_path().string() + ":/usr/lib/lv2:/usr/local/lib/lv2";
+    setenv("LV2_PATH", path.c_str(), 1);
+    // synthv1 builds a Qt application object even without its editor.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    lv2host::World world;
+    std::vector<Contender> contenders;
+    std::vector<std::string> absent;  // peers known not to exist as LV2 plug-ins here
+    for (const Peer* p : options.plugins)
+    {
+        const LilvPlugin* plugin = world.find(p->uri);
+        if (plugin == nullptr)
+        {
+            if (p->absence != nullptr)
+                absent.push_back(std::string(p->name) + ": not measured: " + p->absence + ".");
+            else
+                contenders.emplace_back(p, nullptr, std::string("not found (install the Debian package ") + p->package + ")");
+            continue;
+        }
+        contenders.emplace_back(p, plugin);
+    }
+
+    RenderSettings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockFrames = options.blockFrames;
+    settings.frames = static_cast<std::int64_t>(std::llround(options.seconds * options.sampleRate));
+    const double audioSeconds = static_cast<double>(settings.frames) / settings.sampleRate;
+    const Score scores[2] { heldNote(settings.sampleRate), phrase(settings.sampleRate, settings.frames) };
+
+    std::printf("%d runs of %.3g s of audio per plug-in and score, %.0f Hz, %d-sample blocks, on %u cores (%s)\n",
+                options.runs, audioSeconds, settings.sampleRate, settings.blockFrames,
+                std::thread::hardware_concurrency(), cpuModel().c_str());
+    for (const std::string& line : absent)
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+
+    for (int run = 0; run < options.runs; ++run)
+        for (int s = 0; s < 2; ++s)
+            // Each round starts with the next plug-in, so none is always first or last.
+            for (size_t k = 0; k < contenders.size(); ++k)
+            {
+                Contender& c = contenders[(k + static_cast<size_t>(run)) % contenders.size()];
+                if (!c.failure.empty())
+                    continue;
+                try
+                {
+                    const RenderResult r = render(world, c.plugin, scores[s], settings);
+                    char text[160];
+                    if (!r.finite)
+                        c.failure = std::string("produced non-finite samples playing the ") + scenarioNames[s];
+                    else if (r.peak < audiblePeak)
+                    {
+                        std::snprintf(text, sizeof text, "was silent playing the %s (peak %.2g): the notes did not reach it",
+                                      scenarioNames[s], r.peak);
+                        c.failure = text;
+                    }
+                    else if (r.runCpuSeconds <= 0.0)
+                        c.failure = "spent no measurable CPU time in run()";
+                    else
+                    {
+                        c.factors[s].push_back(audioSeconds / r.runCpuSeconds);
+                        c.rmsSum[s] += r.rms;
+                        c.workScheduled += r.workScheduled;
+                    }
+                }
+                catch (const std::exception& e)
+                {
+                    c.failure = e.what();
+                }
+            }
+
+    const Contender* ovra = nullptr;
+    for (const Contender& c : contenders)
+        if (c.peer->uri == std::string(ovraUri) && c.failure.empty())
+            ovra = &c;
+
+    std::printf("\nReal-time factor: audio seconds rendered per CPU second of the render loop (the run() calls,\n"
+                "with nothing else but queuing the notes and copying each block), the median of the runs, with\n"
+                "the slowest and fastest run in brackets; higher is faster. \"OVRA x\" is OVRA's median divided\n"
+                "by the plug-in's: above 1, OVRA needs less CPU for the same audio.\n\n");
+    std::printf("%-16s %-28s %s\n", "", scenarioNames[0], scenarioNames[1]);
+    std::printf("%-16s %-20s%8s %-20s%8s   %s\n", "plug-in", "real-time factor", "OVRA x", "real-time factor",
+                "OVRA x", "level (dBFS rms)");
+    int failures = 0;
+    for (const Contender& c : contenders)
+    {
+        if (!c.failure.empty())
+        {
+            std::printf("%-16s not measured: %s\n", c.peer->name, c.failure.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf("%-16s", c.peer->name);
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto [low, high] = std::minmax_element(c.factors[s].begin(), c.factors[s].end());
+            const double m = median(c.factors[s]);
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "%.0f (%.0f-%.0f)", m, *low, *high);
+            std::printf(" %-20s", cell);
+            if (ovra != nullptr)
+                std::printf("%8.2f", median(ovra->factors[s]) / m);
+            else
+                std::printf("%8s", "-");
+        }
+        const auto meanRms = [&c](int s) { return c.rmsSum[s] / static_cast<double>(c.factors[s].size()); };
+        std::printf("   %s / %s\n", dbfs(meanRms(0)).c_str(), dbfs(meanRms(1)).c_str());
+    }
+    for (const Contender& c : contenders)
+        if (c.workScheduled > 0)
+            std::printf("(%s asked for the host's worker %d times; that work ran inside the timed calls.)\n",
+                        c.peer->name, c.workScheduled);
+    if (failures > 0)
+    {
+        std::fprintf(stderr, "ovra-peer-bench: %d plug-in(s) could not be measured (see above)\n", failures);
+        return 1;
+    }
+    return 0;
+}
