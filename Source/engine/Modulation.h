@@ -53,8 +53,8 @@ inline Sums modulate(Engine& e)
 
     e.drift = smoothed(e.drift, e.sampleHold, smoothingDivisor(0.22, fsE));
 
-    // A row whose eight depths are all zero adds exactly nothing to any sum, so its source
-    // need not be computed; only LFO A's costs a call.
+    // A row whose eight depths are all zero adds exactly nothing to any sum (see below), so
+    // its source need not be computed; only LFO A's costs a call.
     bool lfoAUsed = false;
     for (int t = 0; t < 8; ++t)
         lfoAUsed = lfoAUsed || e.value[static_cast<std::size_t>(ix::cell(ix::src::lfoA, t))] != 0.0f;
@@ -70,10 +70,20 @@ inline Sums modulate(Engine& e)
         static_cast<double>(2.0f * e.value[ix::padY] - 1.0f),
     };
 
+    // Row by row, so that the eight columns are summed side by side (vectorised), each in
+    // source order. A source at zero adds a signed zero to every sum, which leaves it as it
+    // was (a running sum is never -0), so its row is skipped: the pad at its centre, the
+    // wheel at rest, a run-down ENV.
     Sums sum {};
-    for (int s = 0; s < 8; ++s)
-        for (int t = 0; t < 8; ++t)
-            sum[static_cast<std::size_t>(t)] += v(ix::cell(s, t)) * source[static_cast<std::size_t>(s)];
+    for (std::size_t s = 0; s < 8; ++s)
+    {
+        const double x = source[s];
+        if (x == 0.0)
+            continue;
+        const float* depth = e.value.data() + ix::matrix + 8 * s;
+        for (std::size_t t = 0; t < 8; ++t)
+            sum[t] += static_cast<double>(depth[t]) * x;
+    }
 
     e.pan = smoothed(e.pan, clamp(sum[ix::dst::pan], -1.0, 1.0), smoothingDivisor(0.003, fsE));
     return sum;
