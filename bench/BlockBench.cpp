@@ -16,9 +16,15 @@
 
 namespace
 {
-// The preset that costs most per tick: the folder and both oscillators' sines are active and
-// every modulated control changes on every tick (measured over all 16 with soundCost below).
-constexpr int heaviestPreset = HEAVIEST_PRESET;
+// A preset that makes the most maths-library calls per tick: all five sines (LFO A, both
+// oscillators below the sawtooth, sub, folder), the tangent and both powers of two, since the
+// cutoff moves on every tick. Counted over a held note; indices 2, 5, 10, 12 and 14 tie.
+constexpr int heaviestPreset = 5;
+
+std::string soundLabel(std::int64_t preset)
+{
+    return preset == 0 ? "default" : (presetName(static_cast<int>(preset)).toStdString() + " (index " + std::to_string(preset) + ")");
+}
 
 void applySound(Reactor& reactor, int preset)
 {
@@ -55,7 +61,7 @@ void processBlock(benchmark::State& state)
     const double audioSeconds = static_cast<double>(blocksPerSecond) * block / rate;
     state.counters["realtime_factor"] =
         benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(state.range(2) == 0 ? "default" : "preset " + std::to_string(state.range(2)));
+    state.SetLabel(soundLabel(state.range(2)));
 }
 
 void tick(benchmark::State& state)
@@ -74,7 +80,7 @@ void tick(benchmark::State& state)
         e.tick();
     for (auto _ : state)
         benchmark::DoNotOptimize(e.tick());
-    state.SetLabel(state.range(0) == 0 ? "default" : "preset " + std::to_string(state.range(0)));
+    state.SetLabel(soundLabel(state.range(0)));
 }
 
 // The same held note through lilv, as a host runs the bundle: block processing plus the
