@@ -210,6 +210,10 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Rendering shows no window, but the plug-in's framework connects to an X server when it
+    // starts (to :0 when DISPLAY is unset), and an X server that goes away mid-render would end
+    // the process. A display name that cannot be parsed keeps it from connecting at all.
+    setenv("DISPLAY", ":none", 1);
     try
     {
         return run(argc, argv);
