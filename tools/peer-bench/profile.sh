@@ -13,8 +13,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 tools/ensure-packages build bench
 
 # -g adds line tables only; the code generated is the same as the Release build's.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DOVRA_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$jobs" --target ovra-peer-bench >/dev/null
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DOVRA_TESTS=OFF >"$build/build.log" 2>&1 \
+    && cmake --build "$build" --parallel "$jobs" --target ovra-peer-bench >>"$build/build.log" 2>&1 \
+    || { tail -40 "$build/build.log" >&2; echo "profile.sh: the build failed (whole log: $build/build.log)" >&2; exit 1; }
 
 out="$build/callgrind.out"
 valgrind --tool=callgrind --toggle-collect='lv2host::Instance::run(int)' --callgrind-out-file="$out" \
