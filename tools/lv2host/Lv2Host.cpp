@@ -361,12 +361,17 @@ constexpr std::uint32_t twoPropertyObjectBytes = sizeof(LV2_Atom_Object_Body) + 
 
 bool Instance::set(const std::string& parameterUri, float value, int frame)
 {
+    return set(world.map(parameterUri.c_str()), value, frame);
+}
+
+bool Instance::set(LV2_URID parameter, float value, int frame)
+{
     if (!beginEvent(frame, twoPropertyObjectBytes))
         return false;
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object(&forge, &object, 0, id.patchSet);
     lv2_atom_forge_key(&forge, id.patchProperty);
-    lv2_atom_forge_urid(&forge, world.map(parameterUri.c_str()));
+    lv2_atom_forge_urid(&forge, parameter);
     lv2_atom_forge_key(&forge, id.patchValue);
     lv2_atom_forge_float(&forge, value);
     lv2_atom_forge_pop(&forge, &object);

@@ -109,6 +109,7 @@ public:
     bool midi(int frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     bool set(const Parameter& parameter, float value, int frame = 0);
     bool set(const std::string& parameterUri, float value, int frame = 0);
+    bool set(LV2_URID parameter, float value, int frame = 0);  // mapped beforehand: allocates nothing
     bool tempo(double beatsPerMinute, int frame = 0);
 
     // Runs one block of `frames` samples with the queued events, then clears the queue. Work

@@ -1,0 +1,190 @@
+// The plug-in's run() allocates nothing once it has run its first blocks, whatever the host's
+// rate and block size and whatever flows in on the atom input. This binary replaces malloc and
+// its relatives and exports them (-rdynamic), so that calls made from the plug-in's shared
+// object land here too; only the thread that runs the plug-in is counted.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <malloc.h>
+
+#include "Lv2Host.h"
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void __libc_free(void*);
+
+namespace
+{
+thread_local bool counting = false;  // static TLS of the executable: reading it never allocates
+std::atomic<long> allocations { 0 };
+
+void note() noexcept
+{
+    if (counting)
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+void* malloc(size_t size)
+{
+    note();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    note();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size)
+{
+    note();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size)
+{
+    note();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    note();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    note();
+    *out = __libc_memalign(alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free(void* p)
+{
+    __libc_free(p);
+}
+}
+
+namespace
+{
+const std::string uri = "https://zembrak.audio/lv2/Ovra";
+
+struct Scope
+{
+    Scope() { counting = true; }
+    ~Scope() { counting = false; }
+};
+
+// A performance: notes with overlaps, repeated keys, bends, the wheel, all-notes-off, automation
+// of panel and matrix parameters, and tempo changes, spread over the blocks.
+void perform(lv2host::Instance& instance, const std::vector<LV2_URID>& parameters, int block, int index)
+{
+    const int at = (index * 7) % block;
+    switch (index % 8)
+    {
+        case 0: instance.midi(0, 0x90, 48 + index % 24, 100); break;
+        case 1: instance.midi(at, 0x91, 60, 64), instance.midi(block - 1, 0x80, 48 + (index - 1) % 24, 0); break;
+        case 2: instance.midi(at, 0xe0, static_cast<std::uint8_t>(index & 0x7f), 0x50); break;
+        case 3: instance.midi(0, 0xb0, 1, static_cast<std::uint8_t>(index % 128)); break;
+        case 4: instance.tempo(60.0 + index % 300); break;
+        case 5: instance.midi(at, 0x81, 60, 0); break;
+        case 6: instance.midi(0, 0xb0, 123, 0); break;
+        default: break;
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto p = parameters[static_cast<size_t>((index * 13 + k * 29) % 96)];
+        instance.set(p, static_cast<float>((index * 37 + k * 11) % 100) / 100.0f, (at + k) % block);
+    }
+}
+
+TEST(RunAllocation, NoHeapAllocationInRunAfterTheFirstBlocks)
+{
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    const LilvPlugin* plugin = world.require(uri);
+    std::vector<LV2_URID> parameters;
+    for (int i = 0; i < 96; ++i)
+        parameters.push_back(world.map((uri + ":r" + std::to_string(i)).c_str()));
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 32, 64, 128, 256, 512, 1024 })
+        {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(block) + " frames");
+            lv2host::Instance instance(world, plugin, rate, block);
+            for (int b = 0; b < 8; ++b)
+            {
+                perform(instance, parameters, block, b);
+                instance.run(block);
+            }
+            allocations = 0;
+            double energy = 0.0;
+            const int blocks = 48000 / block + 16;
+            for (int b = 8; b < blocks; ++b)
+            {
+                perform(instance, parameters, block, b);
+                {
+                    Scope scope;
+                    instance.run(block);
+                }
+                for (int i = 0; i < block / 2; ++i)
+                    energy += std::abs(instance.output(0)[i]);
+            }
+            EXPECT_EQ(allocations.load(), 0);
+            EXPECT_GT(energy, 0.0) << "the performance must be heard, or it proves nothing";
+        }
+}
+
+// Hosts may cut a cycle short (at a loop point, say). The framework's LV2 wrapper (JUCE 7.0.5)
+// then resizes its internal buffer and reallocates it once the blocks grow back; our own
+// processing adds nothing to that, so at most one allocation per growing block is allowed.
+TEST(RunAllocation, VaryingBlockSizesAllocateOnlyInTheWrapperWhenABlockGrows)
+{
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    std::vector<LV2_URID> parameters;
+    for (int i = 0; i < 96; ++i)
+        parameters.push_back(world.map((uri + ":r" + std::to_string(i)).c_str()));
+    lv2host::Instance instance(world, world.require(uri), 48000.0, 512);
+    for (int b = 0; b < 8; ++b)
+    {
+        perform(instance, parameters, 512, b);
+        instance.run(512);
+    }
+    allocations = 0;
+    long growing = 0;
+    int previous = 512;
+    for (int b = 8; b < 400; ++b)
+    {
+        const int frames = b % 5 == 0 ? 1 + (b * 97) % 512 : 512;
+        growing += frames > previous ? 1 : 0;
+        previous = frames;
+        perform(instance, parameters, frames, b);
+        Scope scope;
+        instance.run(frames);
+    }
+    EXPECT_LE(allocations.load(), growing);
+}
+
+// A host that runs a longer block than it announced: handled, audio stays finite and bounded.
+TEST(RunAllocation, BlockLongerThanAnnouncedIsHandledSafely)
+{
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    lv2host::Instance instance(world, world.require(uri), 48000.0, 64, 4096);
+    instance.midi(0, 0x90, 57, 120);
+    instance.run(64);
+    for (int frames : { 4096, 65, 64, 3000 })
+    {
+        instance.midi(0, 0x90, 45, 90);
+        instance.run(frames);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+            {
+                const float x = instance.output(c)[i];
+                ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= 0.92f) << frames << " " << i;
+            }
+    }
+}
+} // namespace
