@@ -63,13 +63,15 @@ std::string commaLocale()
         if (std::setlocale(LC_ALL, name) != nullptr)
             return name;
 
+    // Compile before the first lookup: the C library remembers a locale it failed to find.
     const std::string dir = OVRA_LOCALE_DIR;
+    if (!juce::File(dir + "/sv_SE.UTF-8").isDirectory())
+    {
+        const std::string command = "mkdir -p '" + dir + "' && localedef -c -i sv_SE -f UTF-8 '" + dir
+                                  + "/sv_SE.UTF-8' >/dev/null 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+    }
     setenv("LOCPATH", dir.c_str(), 1);
-    if (std::setlocale(LC_ALL, "sv_SE.UTF-8") != nullptr)
-        return "sv_SE.UTF-8";
-    const std::string command = "mkdir -p '" + dir + "' && localedef -c -i sv_SE -f UTF-8 '" + dir
-                              + "/sv_SE.UTF-8' >/dev/null 2>&1";
-    [[maybe_unused]] const int status = std::system(command.c_str());
     if (std::setlocale(LC_ALL, "sv_SE.UTF-8") != nullptr)
         return "sv_SE.UTF-8";
     return {};
