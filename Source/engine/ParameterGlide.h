@@ -8,7 +8,10 @@ namespace tq
 // The per-host-sample step of the parameter smoother: an 8 ms time constant at rateHz.
 inline float glideStep(double rateHz)
 {
-    return static_cast<float>(1.0 / (0.008 * rateHz));
+    // Below 125 Hz a step would overshoot its target, and the values would run away; there
+    // the smoother simply arrives. Every rate a host uses is far above that.
+    const float k = static_cast<float>(1.0 / (0.008 * rateHz));
+    return k < 1.0f ? k : 1.0f;
 }
 
 // One smoothing step of every value toward its target, in single precision. Returns whether

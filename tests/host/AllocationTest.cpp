@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <execinfo.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "Lv2Host.h"
 
@@ -23,11 +25,33 @@ namespace
 thread_local bool counting = false;  // static TLS of the executable: reading it never allocates
 std::atomic<long> allocations { 0 };
 
+// Where the first counted allocation came from, to show when a test fails.
+void* firstCaller[32];
+int firstCallerDepth = 0;
+
 void note() noexcept
 {
-    if (counting)
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!counting)
+        return;
+    if (allocations.fetch_add(1, std::memory_order_relaxed) == 0)
+    {
+        counting = false;  // backtrace() must not count itself
+        firstCallerDepth = backtrace(firstCaller, 32);
+        counting = true;
+    }
 }
+
+void showFirstCaller()
+{
+    if (firstCallerDepth > 0)
+        backtrace_symbols_fd(firstCaller, firstCallerDepth, STDERR_FILENO);
+}
+
+// backtrace() loads its unwinder on first use; do that before anything is counted.
+const int unwinderLoaded = [] {
+    void* frames[2];
+    return backtrace(frames, 2);
+}();
 } // namespace
 
 extern "C"
@@ -134,6 +158,8 @@ TEST(RunAllocation, NoHeapAllocationInRunAfterTheFirstBlocks)
                     energy += std::abs(instance.output(0)[i]);
             }
             EXPECT_EQ(allocations.load(), 0);
+            if (allocations.load() != 0)
+                showFirstCaller();
             EXPECT_GT(energy, 0.0) << "the performance must be heard, or it proves nothing";
         }
 }
@@ -166,6 +192,8 @@ TEST(RunAllocation, VaryingBlockSizesAllocateOnlyInTheWrapperWhenABlockGrows)
         instance.run(frames);
     }
     EXPECT_LE(allocations.load(), growing);
+    if (allocations.load() > growing)
+        showFirstCaller();
 }
 
 // A host that runs a longer block than it announced: handled, audio stays finite and bounded.
