@@ -29,13 +29,11 @@ done
 export HOME=$work NO_AT_BRIDGE=1 LV2_PATH=$(dirname "$bundle")
 export JACK_DEFAULT_SERVER=ovra-test-$$ JACK_NO_START_SERVER=1
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -maxclients 256 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    local i
-    for i in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-    [[ -s $work/display ]] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
+    start_private_xvfb "$work" || fail "Xvfb did not start"
+    pids+=("$XVFB_PID")
 }
 
 start_jack() {
