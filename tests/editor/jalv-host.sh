@@ -4,7 +4,7 @@
 set -euo pipefail
 
 uri="https://zembrak.audio/lv2/Ovra"
-bundle=$1
+bundle=$(cd "$1" 2>/dev/null && pwd || echo "$1")  # hosts need an absolute LV2_PATH
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovra-jalv.XXXXXX")
 pids=()
 
@@ -96,6 +96,62 @@ expect_near() {
     near "$got" "$want" "$tolerance" || fail "$what at ($x, $y): $got, expected about $want"
     echo "ok: $what at ($x, $y) is $got"
 }
+
+# Waits up to 3 s for the next repaints to show about RRGGBB $4 at the design point ($2, $3),
+# then takes the screenshot $5 (the panel repaints 30 times a second).
+await_colour() {
+    local what=$1 x=$2 y=$3 want=$4 file=$5 i got=""
+    for i in $(seq 30); do
+        shot "$file"
+        got=$(pixel "$file" "$x" "$y")
+        near "$got" "$want" 24 && { echo "ok: $what at ($x, $y) is $got"; return 0; }
+        sleep 0.1
+    done
+    fail "$what at ($x, $y): $got, expected about $want"
+}
+
+# Number of pixels that differ between two screenshots inside the design box (x, y, w, h).
+changed_pixels() {
+    local count
+    count=$(compare -metric AE -extract "$5x$6+$((panelX + $3))+$((panelY + $4))" "$1" "$2" null: 2>&1) || true
+    [[ $count =~ ^[0-9]+$ ]] || fail "could not compare $1 with $2: $count"
+    echo "$count"
+}
+
+# The pointer as a user moves it: XTest events, which the server delivers like a real device's
+# to the window under the pointer. Events sent with XSendEvent (xdotool's --window) reach only
+# the window named and its ancestors, never a child window owned by another client, and the
+# plug-in's window inside jalv's is one: clicks sent that way never reach the panel.
+point() { xdotool mousemove --sync $((panelX + $1)) $((panelY + $2)); }
+click() { point "$1" "$2"; xdotool click "${3:-1}"; sleep 0.2; }
+
+# Presses at the design point (x, y), moves straight up by dy pixels in steps and releases.
+drag_up() {
+    local x=$1 y=$2 dy=$3 d
+    point "$x" "$y"
+    xdotool mousedown 1
+    for ((d = 5; d < dy; d += 5)); do point "$x" $((y - d)); sleep 0.02; done
+    point "$x" $((y - dy))
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.2
+}
+
+# The values of parameter $1 (r0 to r95) that the plug-in reported to jalv as patch:Set on its
+# atom output, one a line, in order. jalv prints them (with -d) as it passes them to the UI.
+reported() {
+    awk -v property="patch:property <$uri:$1>" '
+        index($0, property) { getline; if (match($0, /"[^"]*"/)) print substr($0, RSTART + 1, RLENGTH - 2) }
+    ' "$work/jalv.log"
+}
+
+# The default of parameter $1 as the bundle's Turtle gives it.
+default_of() {
+    awk -v subject="plug:$1" '$1 == subject { found = 1 } found && /lv2:default/ { print $2; exit }' "$bundle/dsp.ttl"
+}
+
+# Whether the numbers $1 and $2 differ by at most $3.
+close_to() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(a != "" && d <= t && -d <= t) }'; }
 
 # Closes jalv as a user would stop it and checks that it went without a crash.
 close_jalv() {
