@@ -117,6 +117,7 @@ TEST(Menu, ALateResultAfterThePanelIsGoneChangesNothing)
     menuChosen(gone, 12);
     EXPECT_EQ(reactor.currentPreset.load(), 0);
     EXPECT_TRUE(recorder.log.empty());
+    deliverPendingMessages();
 }
 
 // Needs a display: the tests of this binary run under their own Xvfb.
@@ -140,4 +141,5 @@ TEST(Menu, OpensFromThePresetName)
     EXPECT_EQ(openMenus(), 0);
     EXPECT_EQ(reactor.currentPreset.load(), 0);
     EXPECT_TRUE(recorder.log.empty());
+    deliverPendingMessages();
 }

@@ -77,6 +77,20 @@ inline bool balanced(const std::vector<std::string>& gestures)
     return true;
 }
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);  // the framework's own loop step
+}
+
+// Delivers the messages waiting on the message thread, as the host's event loop would; a
+// dismissed menu's window, for one, is deleted by such a message.
+inline void deliverPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+}
+
 // Popup menus shown and not yet dismissed. A dismissed menu window lingers until the message
 // loop deletes it, but it leaves the modal stack at once.
 inline int openMenus()
