@@ -121,6 +121,12 @@ public:
 
     int outputs() const { return static_cast<int>(audioOut.size()); }
     const float* output(int channel) const { return audioOut[static_cast<size_t>(channel)].data(); }
+    // The events the plug-in wrote on its atom output during the last run(), valid until the
+    // next one: the JUCE client reports parameter changes made in its editor there, as patch:Set.
+    const LV2_Atom_Sequence* outputEvents() const
+    {
+        return reinterpret_cast<const LV2_Atom_Sequence*>(atomOut.data());
+    }
 
     // Through lilv, as hosts save and restore projects.
     std::unique_ptr<State> save();
