@@ -111,12 +111,3 @@ BENCHMARK(processBlock)
 BENCHMARK(tick)->Arg(0)->Arg(heaviestPreset)->Unit(benchmark::kNanosecond);
 BENCHMARK(tick)->Name("soundCost")->DenseRange(0, 15)->Unit(benchmark::kNanosecond);
 BENCHMARK(lv2Run)->Arg(256)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -45,12 +45,3 @@ void paintFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(paintFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

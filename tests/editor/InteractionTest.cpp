@@ -7,27 +7,15 @@
 #include "Recorder.h"
 #include "editor/Panel.h"
 #include "presets/Sound.h"
+#include "support/TemporaryHome.h"
 
 namespace
 {
 class Interaction : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* h = std::getenv("HOME"))
-            savedHome = h;
-        home = juce::File::createTempFile("home");
-        ASSERT_TRUE(home.createDirectory());
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        setenv("HOME", savedHome.c_str(), 1);
-        home.deleteRecursively();
-    }
+    void SetUp() override { ASSERT_TRUE(home.exists()); }
+    void TearDown() override { juce::PopupMenu::dismissAllActiveMenus(); }
 
     void set(int index, float real)
     {
@@ -66,8 +54,7 @@ protected:
         return true;
     }
 
-    juce::File home;
-    std::string savedHome;
+    TemporaryHome home;
     Reactor reactor;
     Recorder recorder { reactor };
     Panel panel { reactor };

@@ -4,6 +4,7 @@
 #include "Plugin.h"
 #include "Recorder.h"
 #include "editor/Panel.h"
+#include "support/TemporaryHome.h"
 
 namespace
 {
@@ -25,11 +26,9 @@ struct Changes : juce::AudioProcessorListener
 
 TEST(LanguageSwitch, StoresWritesTheFileAndTellsTheHost)
 {
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const auto home = juce::File::createTempFile("home");
-    ASSERT_TRUE(home.createDirectory());
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const auto file = home.getChildFile(".config/Zembrak/TORVALA.settings");
+    const TemporaryHome home;
+    ASSERT_TRUE(home.exists());
+    const auto file = home.settingsFile();
 
     Reactor reactor;
     Changes changes;
@@ -74,16 +73,12 @@ TEST(LanguageSwitch, StoresWritesTheFileAndTellsTheHost)
         EXPECT_EQ(reactor.params[static_cast<size_t>(i)]->getName(100), names[i]);  // host names stay Swedish
 
     reactor.removeListener(&changes);
-    setenv("HOME", savedHome.c_str(), 1);
-    home.deleteRecursively();
 }
 
 TEST(LanguageSwitch, OtherInstancesKeepTheirLanguage)
 {
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const auto home = juce::File::createTempFile("home");
-    ASSERT_TRUE(home.createDirectory());
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const TemporaryHome home;
+    ASSERT_TRUE(home.exists());
 
     Reactor a, b;
     Panel panel(a);
@@ -92,7 +87,4 @@ TEST(LanguageSwitch, OtherInstancesKeepTheirLanguage)
     EXPECT_FALSE(b.english.load());
     Reactor later;
     EXPECT_FALSE(later.english.load());
-
-    setenv("HOME", savedHome.c_str(), 1);
-    home.deleteRecursively();
 }

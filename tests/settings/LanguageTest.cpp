@@ -7,34 +7,18 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "settings/Language.h"
+#include "support/TemporaryHome.h"
 
 namespace
 {
-// Points HOME at a fresh temporary folder for the test and puts the real one back afterwards.
 class Settings : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* h = std::getenv("HOME"))
-            savedHome = h;
-        home = juce::File::createTempFile("home");
-        ASSERT_TRUE(home.createDirectory());
-        useHome(home.getFullPathName());
-    }
-
-    void TearDown() override
-    {
-        if (savedHome)
-            setenv("HOME", savedHome->c_str(), 1);
-        else
-            unsetenv("HOME");
-        home.deleteRecursively();
-    }
+    void SetUp() override { ASSERT_TRUE(temporary.exists()); }
 
     static void useHome(const juce::String& path) { setenv("HOME", path.toRawUTF8(), 1); }
 
-    juce::File file() const { return home.getChildFile(".config/Zembrak/TORVALA.settings"); }
+    juce::File file() const { return temporary.settingsFile(); }
 
     // The keys and values of the file, in file order, as "name=value".
     juce::StringArray values() const
@@ -48,8 +32,8 @@ protected:
         return out;
     }
 
-    juce::File home;
-    std::optional<std::string> savedHome;
+    TemporaryHome temporary;
+    const juce::File& home = temporary.path();
 };
 } // namespace
 
