@@ -17,6 +17,11 @@ Panel::Panel(Reactor& p)
 Panel::~Panel()
 {
     endGesture();
+    // Closed in the middle of a drag, the window never sees its button released, and the
+    // framework's record of the buttons (shared by every editor in the host's process) would
+    // stay pressed: the next editor would then take its first press for more of this drag.
+    if (isMouseButtonDown())
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 }
 
 // Nothing is cached and no parameter listener exists: every frame reads the processor afresh.
