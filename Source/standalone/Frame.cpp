@@ -1,0 +1,65 @@
+#include "standalone/Frame.h"
+
+#include "standalone/Holder.h"
+#include "standalone/Stage.h"
+
+namespace
+{
+const juce::Colour ink { 0xff201f1b };
+}
+
+Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
+    : juce::DocumentWindow(JucePlugin_Name, ink, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      holder(pluginHolder)
+{
+    keys.addListener(&holder.player.getMidiMessageCollector());
+    setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    juce::Component::addAndMakeVisible(options);
+    options.onClick = [this] { showOptions(); };
+    options.setTriggeredOnMouseDown(true);
+
+    auto* stage = new Stage(*holder.processor, keys);
+    setContentOwned(stage, true);
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+    stage->keyboard.grabKeyboardFocus();  // the computer's keys play it at once
+}
+
+Frame::~Frame()
+{
+    clearContentComponent();
+    keys.removeListener(&holder.player.getMidiMessageCollector());
+}
+
+void Frame::closeButtonPressed()
+{
+    holder.savePluginState();
+    juce::JUCEApplication::quit();
+}
+
+void Frame::resized()
+{
+    juce::DocumentWindow::resized();
+    options.setBounds(8, 6, 60, getTitleBarHeight() - 8);
+}
+
+void Frame::showOptions()
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "Audio/MIDI Settings...");
+    menu.addSeparator();
+    menu.addItem(2, "Save current state...");
+    menu.addItem(3, "Load a saved state...");
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(options),
+                       [safe = juce::Component::SafePointer<Frame>(this)](int result) {
+                           if (safe == nullptr)
+                               return;
+                           switch (result)
+                           {
+                               case 1: safe->holder.showAudioSettingsDialog(); break;
+                               case 2: safe->holder.askUserToSaveState(); break;
+                               case 3: safe->holder.askUserToLoadState(); break;
+                               default: break;
+                           }
+                       });
+}
