@@ -18,11 +18,9 @@ Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
     options.onClick = [this] { showOptions(); };
     options.setTriggeredOnMouseDown(true);
 
-    auto* stage = new Stage(*holder.processor, keys);
-    setContentOwned(stage, true);
+    setContentOwned(new Stage(*holder.processor, keys), true);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
-    stage->keyboard.grabKeyboardFocus();  // the computer's keys play it at once
 }
 
 Frame::~Frame()

@@ -11,8 +11,8 @@ constexpr float whiteKeys = 36.0f;
 } // namespace
 
 Stage::Stage(juce::AudioProcessor& owner, juce::MidiKeyboardState& keys)
-    : keyboard(keys, juce::MidiKeyboardComponent::horizontalKeyboard),
-      processor(owner),
+    : processor(owner),
+      keyboard(keys, juce::MidiKeyboardComponent::horizontalKeyboard),
       editor(owner.createEditorIfNeeded())
 {
     keyboard.setAvailableRange(lowestKey, highestKey);

@@ -18,11 +18,10 @@ public:
     // Keyboard height under an editor this wide, in pixels: it scales with the panel.
     static int keysHeight(int editorWidth);
 
-    juce::MidiKeyboardComponent keyboard;
-
 private:
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
 
     juce::AudioProcessor& processor;
+    juce::MidiKeyboardComponent keyboard;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
