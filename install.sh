@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look, and shows that a
-# real LV2 host sees it.
+# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look and the standalone
+# application `ovra` beside it, and shows that a real LV2 host sees the bundle.
 # Usage: ./install.sh [LV2_DIR]     (default: ~/.lv2)
+# The standalone goes to PREFIX/bin when LV2_DIR is PREFIX/lib/lv2, to ~/.local/bin otherwise.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 prefix=${1:-$HOME/.lv2}
@@ -15,7 +16,7 @@ if [[ -f $build/CMakeCache.txt ]]; then
 else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 ovra-inspect
+cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 OVRA_Standalone ovra-inspect
 
 bundle="$build/OVRA_artefacts/Release/LV2/OVRA.lv2"
 mkdir -p "$prefix"
@@ -29,6 +30,24 @@ mv "$staging" "$prefix/OVRA.lv2"
 rm -rf "$prefix/OVRA.lv2.old"
 trap - EXIT
 echo "Installed $prefix/OVRA.lv2"
+
+case $prefix in
+    */lib/lv2) bindir=${prefix%/lib/lv2}/bin ;;
+    *) bindir=$HOME/.local/bin ;;
+esac
+mkdir -p "$bindir"
+# Copied beside the old one and renamed over it, so a running ovra keeps its file.
+copy=$(mktemp "$bindir/.ovra.XXXXXX")
+trap 'rm -f "$copy"' EXIT
+cp "$build/OVRA_artefacts/Release/Standalone/OVRA" "$copy"
+chmod 755 "$copy"
+mv -f "$copy" "$bindir/ovra"
+trap - EXIT
+echo "Installed $bindir/ovra, the standalone OVRA (JACK or ALSA audio, MIDI inputs, an on-screen keyboard)"
+case ":$PATH:" in
+    *":$bindir:"*) echo "  Start it with: ovra" ;;
+    *) echo "  Start it with: $bindir/ovra   ($bindir is not on your PATH)" ;;
+esac
 
 echo
 echo "What an LV2 host (lilv) finds there:"
