@@ -20,11 +20,8 @@ namespace
 // that races with that gets an error event, which must not end the test.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
-void countWrite(LV2UI_Controller controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*)
-{
-    // The JUCE editor talks to its processor directly; a write would be news.
-    ++*static_cast<int*>(controller);
-}
+// The JUCE editor reaches its processor through instance-access and writes to no port.
+void ignoreWrite(LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
 } // namespace
 
 UiHost::UiHost(lv2host::World& w, const LilvPlugin* plugin, LilvInstance* pluginInstance)
@@ -117,7 +114,7 @@ void UiHost::open()
     const LV2_Feature* features[] { &parentFeature, &resizeFeature, &idleFeature, &mapFeature,
                                     &unmapFeature, &instanceFeature, nullptr };
     LV2UI_Widget widgetHandle = nullptr;
-    ui = descriptor->instantiate(descriptor, pluginUri.c_str(), bundlePath.c_str(), countWrite, &writeCount,
+    ui = descriptor->instantiate(descriptor, pluginUri.c_str(), bundlePath.c_str(), ignoreWrite, this,
                                  &widgetHandle, features);
     if (ui == nullptr)
         throw std::runtime_error("the plug-in refused to instantiate its UI");

@@ -59,8 +59,6 @@ public:
     // The size the UI last asked the host for through the host's ui:resize feature.
     Size requested() const { return lastRequest; }
 
-    Window parent() const { return parentWindow; }
-    Window widget() const { return pluginWindow; }
     // Windows inside the parent: the UI's own while it is open, none once it closed.
     int children() const;
     Size widgetSize() const;
@@ -68,9 +66,6 @@ public:
     Point onScreen() const;
     // Colour 0xRRGGBB shown at a point of the UI's window, as the X server has it on screen.
     std::uint32_t pixel(int x, int y) const;
-
-    Display* display() const { return x11; }
-    int writes() const { return writeCount; }
 
 private:
     void drainEvents();
@@ -91,6 +86,5 @@ private:
 
     LV2UI_Resize hostResize {};
     Size lastRequest;
-    int writeCount = 0;
 };
 } // namespace uihost
