@@ -5,46 +5,19 @@ set -euo pipefail
 
 uri="https://zembrak.audio/lv2/Ovra"
 bundle=$(cd "$1" 2>/dev/null && pwd || echo "$1")  # hosts need an absolute LV2_PATH
-work=$(mktemp -d "${TMPDIR:-/tmp}/ovra-jalv.XXXXXX")
-pids=()
-
-fail() { echo "FAIL: $*" >&2; [[ -f $work/jalv.log ]] && tail -20 "$work/jalv.log" >&2; exit 1; }
-
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-    rm -rf "$work"
-    # JACK leaves its semaphores and sockets behind when its processes are stopped.
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_"$JACK_DEFAULT_SERVER"_*
-}
-trap cleanup EXIT
-
-for tool in Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/ensure-packages build test installs it)"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
+log=$work/jalv.log
+require_tools Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert
 [[ -f $bundle/manifest.ttl ]] || fail "no LV2 bundle at $bundle"
 
-# The plug-in writes the family settings file under HOME: keep it inside the work folder.
-export HOME=$work NO_AT_BRIDGE=1 LV2_PATH=$(dirname "$bundle")
-export JACK_DEFAULT_SERVER=ovra-test-$$ JACK_NO_START_SERVER=1
+# The plug-in writes the family settings file under HOME, which is the work folder.
+export LV2_PATH=$(dirname "$bundle")
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 start_display() {
     start_private_xvfb "$work" || fail "Xvfb did not start"
     pids+=("$XVFB_PID")
-}
-
-start_jack() {
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
-    pids+=($!)
-    local i
-    for i in $(seq 50); do
-        [[ $(jack_wait -c 2>/dev/null) == running ]] && return 0  # "not running" otherwise
-        sleep 0.1
-    done
-    fail "the JACK server did not start"
 }
 
 # Sets panelX, panelY: the screen position of the plug-in's own 1060 x 690 window.
@@ -75,10 +48,7 @@ start_jalv() {
 shot() { import -window root "$1"; }
 
 # Colour (RRGGBB) of the design point (x, y) of the panel in a screenshot.
-pixel() {
-    local x=$((panelX + $2)) y=$((panelY + $3))
-    convert "$1" -format "%[hex:p{$x,$y}]" info: | cut -c1-6
-}
+pixel() { screenPixel "$1" $((panelX + $2)) $((panelY + $3)); }
 
 # Whether RRGGBB $1 lies within $3 per channel of RRGGBB $2.
 near() {

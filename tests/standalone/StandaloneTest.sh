@@ -8,38 +8,14 @@ set -euo pipefail
 
 app=$1
 listen=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/ovra-standalone.XXXXXX")
-pids=()
-
-fail() { echo "FAIL: $*" >&2; [[ -f $work/app.log ]] && tail -20 "$work/app.log" >&2; exit 1; }
-
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-    rm -rf "$work"
-    # JACK leaves its semaphores and sockets behind when its processes are stopped.
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_"$JACK_DEFAULT_SERVER"_*
-}
-trap cleanup EXIT
-
-for tool in jackd jack_wait jack_lsp xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/ensure-packages build test installs it)"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
+log=$work/app.log
+require_tools jackd jack_wait jack_lsp xdotool xwininfo import convert
 [[ -x $app ]] || fail "no standalone executable at $app"
 [[ -n ${DISPLAY:-} ]] || fail "no DISPLAY (run this under tests/editor/with-xvfb.sh)"
 
-# The application keeps its settings and the family settings file under HOME.
-export HOME=$work NO_AT_BRIDGE=1
-export JACK_DEFAULT_SERVER=ovra-standalone-$$ JACK_NO_START_SERVER=1
-
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
-pids+=($!)
-for i in $(seq 50); do
-    [[ $(jack_wait -c 2>/dev/null) == running ]] && break  # "not running" otherwise
-    ((i < 50)) || fail "the JACK server did not start"
-    sleep 0.1
-done
+# The application keeps its settings and the family settings file under HOME, the work folder.
+start_jack
 
 # The framework reads the application's device choice from its settings file.
 mkdir -p "$HOME/.config/Zembrak"
@@ -77,7 +53,6 @@ keysTop=$((contentY + 690))
 ((winW == 1062 && winH >= 690 + 28 + 60)) || fail "the window is $winW x $winH, expected the panel with a keyboard"
 echo "ok: window $window at ($winX, $winY), $winW x $winH"
 
-pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 near() {
     local a=$1 b=$2 tolerance=$3 i d
     for i in 0 2 4; do
@@ -88,14 +63,14 @@ near() {
 }
 for i in $(seq 50); do
     import -window root "$work/open.png"
-    [[ $(pixel "$work/open.png" $((contentX + 305)) $((contentY + 300))) == 201F1B ]] && break
+    [[ $(screenPixel "$work/open.png" $((contentX + 305)) $((contentY + 300))) == 201F1B ]] && break
     ((i < 50)) || fail "the panel was not painted in the window"
     sleep 0.1
 done
 echo "ok: the panel is painted"
 # Low on the keyboard only white keys show: cream, the panel's bright text colour.
 keyX=$((contentX + 545)) keyY=$((keysTop + (winH - 28 - 690) * 4 / 5))
-got=$(pixel "$work/open.png" "$keyX" "$keyY")
+got=$(screenPixel "$work/open.png" "$keyX" "$keyY")
 near "$got" F8EED2 24 || fail "the keyboard's white key at ($keyX, $keyY) is $got, expected about F8EED2"
 echo "ok: the keyboard is under the panel"
 
@@ -124,7 +99,7 @@ wait "$listener" || fail "could not listen to the note: $(cat "$work/note.txt")"
 note=$(cat "$work/note.txt")
 awk '{ exit !($2 > 0.01 && $3 > 0.01 && $2 < 2 && $3 < 2) }' <<<"$note" || fail "no sound from the clicked key: $note"
 echo "ok: the clicked key sounded ($note)"
-got=$(pixel "$work/held.png" "$keyX" "$keyY")
+got=$(screenPixel "$work/held.png" "$keyX" "$keyY")
 near "$got" EFBA68 40 || fail "the held key at ($keyX, $keyY) is $got, expected the amber of a key down"
 echo "ok: the held key showed amber ($got)"
 

@@ -34,7 +34,7 @@ std::string bundleUri(const std::string& dir)
     return "file://" + path.string() + "/";
 }
 
-std::vector<std::string> specificationBundles()
+std::vector<std::string> schemaBundles()
 {
     std::vector<std::string> result;
     std::error_code error;
@@ -96,9 +96,9 @@ World::World(const std::vector<std::string>& bundleDirs)
         lilv_world_free(world);
         throw;
     }
-    // The schemas (plug-in classes among them) come from the system's specification bundles,
+    // The schemas (plug-in classes among them) come from the system's LV2 schema bundles,
     // which a host finds on its default path; the plug-ins come only from the bundles given.
-    for (const auto& uri : specificationBundles())
+    for (const auto& uri : schemaBundles())
         bundles.insert(bundles.begin(), uri);
     for (const auto& uri : bundles)
     {

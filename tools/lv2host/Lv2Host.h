@@ -33,7 +33,7 @@ struct Parameter
     float defaultValue = 0.0f;
 };
 
-// One lilv world with the LV2 specifications and either the given bundles or, when none are
+// One lilv world with the LV2 schemas and either the given bundles or, when none are
 // given, everything on LV2_PATH (the system's plug-ins included).
 class World
 {
