@@ -43,7 +43,9 @@ std::vector<std::string> schemaBundles()
         {
             std::ifstream manifest(entry.path() / "manifest.ttl");
             const std::string text { std::istreambuf_iterator<char>(manifest), std::istreambuf_iterator<char>() };
-            if (text.find("Specification") != std::string::npos)
+            // LV2's own schema bundles describe resources in LV2's namespace; plug-in and
+            // preset bundles only name it in their prefixes.
+            if (text.find("\n<http://lv2plug.in/ns/") != std::string::npos)
                 result.push_back("file://" + entry.path().string() + "/");
         }
     return result;
