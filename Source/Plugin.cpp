@@ -1,43 +1,25 @@
 #include "Plugin.h"
 
+#include "Parameters.h"
 #include "editor/Window.h"
 #include "presets/Sound.h"
-#include "presets/Tables.h"
-
-namespace
-{
-juce::String parameterName(int index)
-{
-    if (index < 32)
-        return juce::String::fromUTF8(tq::names[static_cast<size_t>(index)]);
-    return juce::String::fromUTF8(tq::sources[static_cast<size_t>((index - 32) / 8)]) + " > "
-         + juce::String::fromUTF8(tq::targets[static_cast<size_t>(index % 8)]);
-}
-} // namespace
 
 Reactor::Reactor()
     : juce::AudioProcessor(BusesProperties().withOutput("Stereo", juce::AudioChannelSet::stereo(), true))
 {
-    const tq::Snapshot defaults = tq::sound(0);
-    for (int i = 0; i < 96; ++i)
+    // In index order: the host's parameter order is the index order.
+    const auto& table = tq::parameters();
+    for (std::size_t i = 0; i < table.size(); ++i)
     {
-        const float low = i < 32 ? 0.0f : -1.0f;
-        auto* parameter = new juce::AudioParameterFloat(juce::ParameterID("r" + juce::String(i), 1),
-                                                        parameterName(i),
-                                                        juce::NormalisableRange<float>(low, 1.0f),
-                                                        defaults[static_cast<size_t>(i)]);
-        params[static_cast<size_t>(i)] = parameter;
+        const tq::Parameter& p = table[i];
+        auto* parameter = new juce::AudioParameterFloat(juce::ParameterID(p.id, 1), juce::String::fromUTF8(p.name.c_str()),
+                                                        juce::NormalisableRange<float>(p.low, p.high), p.fallback);
+        params[i] = parameter;
         addParameter(parameter);
     }
-    for (auto& slot : scope)
-        slot.store(0.0f);
 }
 
-Reactor::~Reactor()
-{
-    echo.clear();
-    echo.shrink_to_fit();
-}
+Reactor::~Reactor() = default;
 
 const juce::String Reactor::getName() const { return "OVRA"; }
 bool Reactor::acceptsMidi() const { return true; }
@@ -53,6 +35,19 @@ bool Reactor::isBusesLayoutSupported(const BusesLayout& layout) const
 }
 
 void Reactor::releaseResources() {}
+
+void Reactor::applyPreset(int n)
+{
+    const tq::Snapshot sound = tq::sound(n);
+    currentPreset.exchange(n);
+    for (std::size_t j = 0; j < sound.size(); ++j)
+    {
+        auto* parameter = params[j];
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(sound[j]));
+        parameter->endChangeGesture();
+    }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

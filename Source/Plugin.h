@@ -2,16 +2,15 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
-#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/Echo.h"
-#include "engine/Engine.h"
+#include "engine/Index.h"
+#include "engine/Scope.h"
+#include "engine/Voice.h"
 
-// The instrument as the host sees it: 96 float parameters, one stereo output, MIDI in.
-// The audio thread owns engine, echo, echoPos, history, held, heldCount and noteVelocity;
+// The instrument as the host sees it: 96 float parameters, one stereo output, MIDI in. It
+// adapts the framework to the voice, which makes the sound: the audio thread owns the voice;
 // every other thread sees only the parameters (the framework's atomic floats) and the
 // atomics declared below.
 class Reactor : public juce::AudioProcessor
@@ -43,31 +42,25 @@ public:
     void getStateInformation(juce::MemoryBlock& block) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    tq::Engine engine;                  // audio thread
-    std::vector<tq::Frame> echo;        // audio thread; sized in prepareToPlay
-    int echoPos = 0;                    // audio thread
-    std::array<double, 15> history {};  // audio thread; decimator input, newest first
-    std::array<juce::AudioParameterFloat*, 96> params {};  // fixed after construction
-    std::array<int, 128> held {};       // audio thread; held keys, oldest first
-    int heldCount = 0;                  // audio thread
-    std::array<float, 128> noteVelocity {};  // audio thread
+    // Stores n (0 to 15) as the current preset, then writes preset n into every parameter,
+    // each in a change gesture of its own, so the host hears of each as an edit.
+    void applyPreset(int n);
+
+    std::array<juce::AudioParameterFloat*, tq::ix::count> params {};  // fixed after construction
 
     // Written by the editor and by setStateInformation; read by both and by getStateInformation.
     std::atomic<int> currentPreset { 0 };
     std::atomic<int> editorWidth { 1060 };
     std::atomic<bool> english { false };
 
-    // Written by the audio thread (slots relaxed, counter published at the end of each block);
-    // read by the editor's scope.
-    std::array<std::atomic<float>, 256> scope;
-    std::atomic<std::uint32_t> scopePos { 0 };
+    // Written by the audio thread, read by the editor's scope.
+    tq::Scope scope;
 
 private:
-    void readParameters(std::array<float, 96>& snapshot) const;
-    void handleMidi(const juce::MidiMessage& message);
-    void startNote(int note);
+    // The current real value of every parameter, one atomic read each.
+    tq::Snapshot readParameters() const;
 
-    bool valuesSettled = false;  // audio thread; engine.value no longer moves toward engine.target
+    tq::Voice voice { &scope };  // audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Reactor)
 };

@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+namespace
+{
+// Version 1 holds the version, the preset and the parameters; version 2 adds the language and
+// the editor width.
+constexpr int version1Bytes = 4 + 4 + 4 * tq::ix::count;  // 392
+constexpr int version2Bytes = version1Bytes + 4 + 4;      // 400
+} // namespace
+
 // The host sees one unnamed program; the panel's presets travel inside the state instead.
 int Reactor::getNumPrograms() { return 1; }
 int Reactor::getCurrentProgram() { return 0; }
@@ -9,17 +17,14 @@ void Reactor::setCurrentProgram(int) {}
 const juce::String Reactor::getProgramName(int) { return {}; }
 void Reactor::changeProgramName(int, const juce::String&) {}
 
-// Layout, little-endian: int version 2, int preset, 96 floats in real units,
+// Layout, little-endian: int version 2, int preset, the 96 parameters as floats in real units,
 // int language (1 English), int editor width. 400 bytes. Version 1 is the first 392.
 void Reactor::getStateInformation(juce::MemoryBlock& block)
 {
     juce::MemoryOutputStream out(block, false);
     out.writeInt(2);
     out.writeInt(currentPreset.load());
-    std::array<float, 96> values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = params[i]->get();
-    for (float x : values)
+    for (float x : readParameters())
         out.writeFloat(x);
     out.writeInt(english.load() ? 1 : 0);
     out.writeInt(editorWidth.load());
@@ -27,11 +32,11 @@ void Reactor::getStateInformation(juce::MemoryBlock& block)
 
 void Reactor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || (sizeInBytes != 392 && sizeInBytes != 400))
+    if (data == nullptr || (sizeInBytes != version1Bytes && sizeInBytes != version2Bytes))
         return;
     juce::MemoryInputStream in(data, static_cast<size_t>(sizeInBytes), false);
     const int version = in.readInt();
-    if (!((sizeInBytes == 392 && version == 1) || (sizeInBytes == 400 && version == 2)))
+    if (!((sizeInBytes == version1Bytes && version == 1) || (sizeInBytes == version2Bytes && version == 2)))
         return;
 
     const int preset = in.readInt();

@@ -23,14 +23,7 @@ constexpr int heaviestPreset = 5;
 
 std::string soundLabel(std::int64_t preset)
 {
-    return preset == 0 ? "default" : (presetName(static_cast<int>(preset)).toStdString() + " (index " + std::to_string(preset) + ")");
-}
-
-void applySound(Reactor& reactor, int preset)
-{
-    const tq::Snapshot sound = tq::sound(preset);
-    for (std::size_t i = 0; i < 96; ++i)
-        reactor.params[i]->setValueNotifyingHost(reactor.params[i]->convertTo0to1(sound[i]));
+    return preset == 0 ? "default" : (std::string(presetName(static_cast<int>(preset))) + " (index " + std::to_string(preset) + ")");
 }
 
 // One second of audio per iteration, in blocks of range(1), at range(0) Hz, with range(2) the
@@ -40,7 +33,7 @@ void processBlock(benchmark::State& state)
     const double rate = static_cast<double>(state.range(0));
     const int block = static_cast<int>(state.range(1));
     Reactor reactor;
-    applySound(reactor, static_cast<int>(state.range(2)));
+    reactor.applyPreset(static_cast<int>(state.range(2)));
     reactor.prepareToPlay(rate, block);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -71,7 +64,6 @@ void tick(benchmark::State& state)
     tq::Engine e;
     const tq::Snapshot sound = tq::sound(static_cast<int>(state.range(0)));
     e.value = sound;
-    e.target = sound;
     e.note = e.glideNote = 48.0;
     e.gate = e.attackPhase = true;
     e.velocity = 0.8;

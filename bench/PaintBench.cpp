@@ -18,8 +18,8 @@ void paintFrame(benchmark::State& state)
 {
     const float scale = static_cast<float>(state.range(0)) / 100.0f;
     Reactor reactor;
-    for (size_t i = 0; i < reactor.scope.size(); ++i)
-        reactor.scope[i].store(0.8f * std::sin(static_cast<float>(i) * 0.2f));  // a busy trace
+    for (size_t i = 0; i < reactor.scope.ring.size(); ++i)
+        reactor.scope.ring[i].store(0.8f * std::sin(static_cast<float>(i) * 0.2f));  // a busy trace
     Panel panel(reactor);
     panel.hoverIndex = 60;  // the hint line names a cell: the longest text path
     juce::Image image(juce::Image::ARGB, juce::roundToInt(1060.0f * scale), juce::roundToInt(690.0f * scale), true,

@@ -2,8 +2,7 @@
 
 #include "Plugin.h"
 #include "editor/Layout.h"
-#include "editor/Mutate.h"
-#include "presets/Sound.h"
+#include "presets/Mutate.h"
 #include "settings/Language.h"
 
 Panel::Panel(Reactor& p)
@@ -32,12 +31,12 @@ void Panel::timerCallback()
 
 void Panel::endGesture()
 {
-    if (dragIndex == 96)
+    if (dragIndex == padIndex)
     {
-        processor.params[30]->endChangeGesture();
-        processor.params[31]->endChangeGesture();
+        processor.params[tq::ix::padX]->endChangeGesture();
+        processor.params[tq::ix::padY]->endChangeGesture();
     }
-    else if (dragIndex >= 0 && dragIndex < 96)
+    else if (dragIndex >= 0 && dragIndex < tq::ix::count)
     {
         processor.params[static_cast<size_t>(dragIndex)]->endChangeGesture();
     }
@@ -53,15 +52,7 @@ void Panel::write(int index, float v)
 
 void Panel::applyPreset(int n)
 {
-    const tq::Snapshot sound = tq::sound(n);
-    processor.currentPreset.exchange(n);
-    for (size_t j = 0; j < sound.size(); ++j)
-    {
-        auto* parameter = processor.params[j];
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(sound[j]));
-        parameter->endChangeGesture();
-    }
+    processor.applyPreset(n);
 }
 
 void Panel::mutate()

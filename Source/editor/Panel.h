@@ -32,7 +32,7 @@ public:
     // Ends the change gesture a press opened, if any: pad 30 then 31, or the one parameter.
     void endGesture();
 
-    // Writes preset n (0 to 15) into all 96 parameters, each in its own gesture.
+    // Writes preset n (0 to 15) into every parameter, each in its own gesture.
     void applyPreset(int n);
 
     // Moves the current sound one step away from where it is, each change in its own gesture.
@@ -41,21 +41,15 @@ public:
     // Shows and stores the language, records it in the settings file and tells the host.
     void chooseLanguage(bool english);
 
+    // The control index of the X/Y pad, which drives its two parameters together.
+    static constexpr int padIndex = 96;
+
     Reactor& processor;
-    const juce::Colour accent { 0xffefba68 };
-    const juce::Colour accentSoft { 0xffd9c79d };
-    const juce::Colour ink { 0xff201f1b };
-    const juce::Colour textBright { 0xfff8eed2 };
-    const juce::Colour textSoft { 0xffe3d6ba };
-    const juce::Colour rim { 0xff75674d };
 
     // Written only by the mouse handlers and the destructor; paint reads them.
-    int dragIndex = -1;        // -1 none, 0 to 95 a parameter, 96 the X/Y pad (30 and 31)
+    int dragIndex = -1;        // -1 none, 0 to 95 a parameter, padIndex the X/Y pad
     int hoverIndex = -1;       // -1 none, 0 to 95 a parameter
     float dragStartValue = 0;  // real value of the pressed parameter at the press
-
-    const juce::Rectangle<int> languageArea { 231, 12, 72, 30 };
-    const juce::Rectangle<int> padArea { 386, 507, 332, 137 };
 
     // State of MUTATE's random walk; never 0.
     std::uint32_t mutateSeed;

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "Plugin.h"
+#include "editor/Labels.h"
 #include "editor/Layout.h"
+#include "editor/Palette.h"
 #include "editor/Panel.h"
-#include "presets/Sound.h"
 #include "presets/Tables.h"
 
 juce::PopupMenu presetMenu(int currentPreset, bool english, juce::LookAndFeel* look)
@@ -18,7 +19,7 @@ juce::PopupMenu presetMenu(int currentPreset, bool english, juce::LookAndFeel* l
         sub.setLookAndFeel(look);
         const int first = 8 * group;
         for (int index = first; index < first + 8; ++index)
-            sub.addItem(index + 1, presetName(index), true, index == currentPreset);
+            sub.addItem(index + 1, presetTitle(index), true, index == currentPreset);
         const auto g = static_cast<size_t>(group);
         main.addSubMenu(juce::String::fromUTF8(english ? tq::categoryEn[g] : tq::category[g]), sub, true, juce::Image(),
                         currentPreset >= first && currentPreset < first + 8, 0);
@@ -40,10 +41,10 @@ void Panel::menu()
 {
     // Shared with the callback, so it outlives the menu windows that draw with it.
     auto look = std::make_shared<juce::LookAndFeel_V4>();
-    look->setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff45463e));
-    look->setColour(juce::PopupMenu::textColourId, textBright);
-    look->setColour(juce::PopupMenu::highlightedBackgroundColourId, accent);
-    look->setColour(juce::PopupMenu::highlightedTextColourId, ink);
+    look->setColour(juce::PopupMenu::backgroundColourId, palette::steel);
+    look->setColour(juce::PopupMenu::textColourId, palette::textBright);
+    look->setColour(juce::PopupMenu::highlightedBackgroundColourId, palette::accent);
+    look->setColour(juce::PopupMenu::highlightedTextColourId, palette::ink);
 
     const int current = processor.currentPreset.load();
     auto menu = presetMenu(current, processor.english.load(), look.get());

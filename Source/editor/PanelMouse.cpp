@@ -3,6 +3,8 @@
 #include "editor/Panel.h"
 #include "presets/Sound.h"
 
+namespace ix = tq::ix;
+
 // Every change goes through write() inside a gesture; a press always ends the gesture a lost
 // release left open, so the host sees exactly one end for every begin. Nothing here repaints
 // except the language switch: the 30 Hz timer shows the rest.
@@ -12,9 +14,9 @@ void Panel::mouseDown(const juce::MouseEvent& e)
     endGesture();
     const auto p = e.getPosition();
 
-    if (languageArea.contains(p))
+    if (layout::languageArea.contains(p))
     {
-        chooseLanguage(p.x >= languageArea.getX() + languageArea.getWidth() / 2);
+        chooseLanguage(p.x >= layout::englishFrom);
         return;
     }
     if (layout::nameArea.contains(p))
@@ -43,11 +45,11 @@ void Panel::mouseDown(const juce::MouseEvent& e)
         mutate();
         return;
     }
-    if (padArea.contains(p))
+    if (layout::padArea.contains(p))
     {
-        dragIndex = 96;
-        processor.params[30]->beginChangeGesture();
-        processor.params[31]->beginChangeGesture();
+        dragIndex = padIndex;
+        processor.params[ix::padX]->beginChangeGesture();
+        processor.params[ix::padY]->beginChangeGesture();
         writePad(p);  // the pad follows the pointer from the first instant
         return;
     }
@@ -65,14 +67,14 @@ void Panel::mouseDown(const juce::MouseEvent& e)
     {
         // A knob returns to the preset's value, a cell inverts; the gesture closes at once so
         // the drag and release that follow do nothing.
-        write(j, j < 32 ? tq::sound(processor.currentPreset.load())[static_cast<size_t>(j)] : -dragStartValue);
+        write(j, j < ix::controls ? tq::sound(processor.currentPreset.load())[static_cast<size_t>(j)] : -dragStartValue);
         endGesture();
     }
 }
 
 void Panel::mouseDrag(const juce::MouseEvent& e)
 {
-    if (dragIndex == 96)
+    if (dragIndex == padIndex)
     {
         writePad(e.getPosition());
         return;
@@ -86,7 +88,7 @@ void Panel::mouseDrag(const juce::MouseEvent& e)
 
 void Panel::mouseUp(const juce::MouseEvent& e)
 {
-    if (dragIndex >= 32 && dragIndex < 96 && ! e.mouseWasDraggedSinceMouseDown())
+    if (dragIndex >= ix::matrix && dragIndex < ix::count && ! e.mouseWasDraggedSinceMouseDown())
         write(dragIndex, dragStartValue == 0.0f ? 0.5f : 0.0f);  // a click connects or disconnects
     endGesture();
 }
@@ -105,6 +107,7 @@ void Panel::mouseExit(const juce::MouseEvent&)
 // values hold at its edges.
 void Panel::writePad(juce::Point<int> p)
 {
-    write(30, static_cast<float>(p.x - padArea.getX()) / static_cast<float>(padArea.getWidth()));
-    write(31, static_cast<float>(padArea.getBottom() - p.y) / static_cast<float>(padArea.getHeight()));
+    const auto& pad = layout::padArea;
+    write(ix::padX, static_cast<float>(p.x - pad.getX()) / static_cast<float>(pad.getWidth()));
+    write(ix::padY, static_cast<float>(pad.getBottom() - p.y) / static_cast<float>(pad.getHeight()));
 }

@@ -1,16 +1,18 @@
 #include <array>
 #include <cmath>
 
+#include "Parameters.h"
 #include "Plugin.h"
 #include "editor/Font.h"
 #include "editor/Knob.h"
 #include "editor/Labels.h"
 #include "editor/Layout.h"
 #include "editor/Metal.h"
+#include "editor/Palette.h"
 #include "editor/Panel.h"
 #include "editor/Texts.h"
-#include "presets/Sound.h"
-#include "presets/Tables.h"
+
+using namespace palette;
 
 // One whole frame, every frame: nothing is cached, and everything shown is read from the
 // processor here. The drawing order is fixed; later shapes cover earlier ones.
@@ -32,53 +34,53 @@ void Panel::paint(juce::Graphics& g)
     g.fillAll(ink);
 
     // Copper side rails with three grooves each.
-    for (const int x0 : { 0, 1051 })
+    for (const auto& rail : { layout::leftRail, layout::rightRail })
     {
-        tele::metal(g, { static_cast<float>(x0), 0.0f, 9.0f, 690.0f }, juce::Colour(0xff714731), 3.0f);
-        g.setColour(juce::Colour(0x40ffca89));
+        tele::metal(g, rail, railMetal, 3.0f);
+        g.setColour(railGroove);
         for (const int dx : { 2, 4, 7 })
-            g.drawVerticalLine(x0 + dx, 2.0f, 688.0f);
+            g.drawVerticalLine(static_cast<int>(rail.getX()) + dx, 2.0f, 688.0f);
     }
 
-    // Logo: three ellipses turned about (40, 35). The turn is passed per stroke, so nothing
+    // Logo: three ellipses turned about its centre. The turn is passed per stroke, so nothing
     // of it stays in the context.
     {
         juce::Path orbit;
-        orbit.addEllipse(16.0f, 26.0f, 48.0f, 18.0f);
+        orbit.addEllipse(layout::logoOrbit);
         g.setColour(accent);
         for (const float turn : { 0.0f, 2.0943952f, 4.1887903f })
-            g.strokePath(orbit, juce::PathStrokeType(1.8f), juce::AffineTransform::rotation(turn, 40.0f, 35.0f));
-        g.fillEllipse(37.0f, 32.0f, 6.0f, 6.0f);
+            g.strokePath(orbit, juce::PathStrokeType(1.8f),
+                         juce::AffineTransform::rotation(turn, layout::logoCentre.x, layout::logoCentre.y));
+        g.fillEllipse(layout::logoDot);
     }
 
     // Name plate.
-    tele::metal(g, { 64.0f, 5.0f, 162.0f, 36.0f }, juce::Colour(0xffcca96d), 4.0f);
-    g.setColour(juce::Colour(0xff28251e));
+    tele::metal(g, layout::namePlate, palette::namePlate, 4.0f);
+    g.setColour(nameText);
     g.setFont(tele::bold(28.44f, 0.84f));
-    g.drawFittedText(tq::title, { 78, 6, 134, 34 }, juce::Justification::centred, 1);
+    g.drawFittedText(tq::title, layout::titleBox, juce::Justification::centred, 1);
     tele::screw(g, 72.0f, 23.0f, -0.6f);
     tele::screw(g, 218.0f, 23.0f, 0.7f);
 
     // Language switch: the selected half gets a face of its own.
-    const juce::Rectangle<int> svBox { 233, 14, 34, 26 }, enBox { 267, 14, 34, 26 };
-    plate(languageArea, rim);
-    plate(english ? enBox : svBox, accent);
-    textInBox("SV", svBox, english ? textBright : ink, 13.0f);
-    textInBox("EN", enBox, english ? ink : textBright, 13.0f);
+    plate(layout::languageArea, rim);
+    plate(english ? layout::enBox : layout::svBox, accent);
+    textInBox("SV", layout::svBox, english ? textBright : ink, 13.0f);
+    textInBox("EN", layout::enBox, english ? ink : textBright, 13.0f);
 
-    textInBox(tq::familyLine, { 64, 41, 240, 17 }, textSoft, 9.5f);
+    textInBox(tq::familyLine, layout::familyBox, textSoft, 9.5f);
 
     // Preset strip.
-    plate({ 310, 15, 440, 40 }, juce::Colour(0xff171713));
-    textInBox("<", { 310, 15, 48, 40 }, accent, 22.0f);
-    textInBox(presetName(processor.currentPreset.load()), { 357, 15, 309, 40 }, textBright, 17.0f);
+    plate(layout::presetStrip, presetFace);
+    textInBox("<", layout::previousBox, accent, 22.0f);
+    textInBox(presetTitle(processor.currentPreset.load()), layout::nameBox, textBright, 17.0f);
     {
         juce::Path triangle;
-        triangle.addTriangle(673.0f, 32.0f, 685.0f, 32.0f, 679.0f, 39.0f);
+        triangle.addTriangle(layout::menuTriangle[0], layout::menuTriangle[1], layout::menuTriangle[2]);
         g.setColour(accent);
         g.fillPath(triangle);
     }
-    textInBox(">", { 702, 15, 48, 40 }, accent, 22.0f);
+    textInBox(">", layout::nextBox, accent, 22.0f);
 
     plate(layout::mutateArea, rim);
     textInBox(tq::pick(tq::mutateText, english), layout::mutateArea, textSoft, 15.0f);
@@ -87,27 +89,26 @@ void Panel::paint(juce::Graphics& g)
 
     for (int k = 0; k < 8; ++k)
     {
-        const int x = layout::sectionX(k), y = layout::sectionY(k);
-        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-        tele::metal(g, { fx, fy, 288.0f, 136.0f }, juce::Colour(0xff45463e), 5.0f);
+        const auto section = layout::sectionPlate(k).toFloat();
+        const float fx = section.getX(), fy = section.getY();
+        tele::metal(g, section, steel, 5.0f);
         tele::screw(g, fx + 9.0f, fy + 9.0f, 0.8f);
         tele::screw(g, fx + 279.0f, fy + 9.0f, -0.6f);
-        textInBox(tq::pick(tq::sectionTitles[static_cast<size_t>(k)], english), { x + 15, y + 5, 151, 23 },
+        textInBox(tq::pick(tq::sectionTitles[static_cast<size_t>(k)], english), layout::sectionTitle(k),
                   k % 2 == 0 ? accent : accentSoft, 14.0f);
         g.setColour(rim);
-        g.drawHorizontalLine(y + 29, fx + 12.0f, fx + 276.0f);
+        g.drawHorizontalLine(layout::sectionY(k) + 29, fx + 12.0f, fx + 276.0f);
     }
 
     // Matrix frame and labels.
-    plate({ 310, 74, 440, 599 }, juce::Colour(0xff45463e));
-    textInBox(tq::pick(tq::matrixTitle, english), { 320, 80, 171, 24 }, textBright, 15.0f);
-    textInBox(tq::pick(tq::positiveLegend, english), { 532, 80, 96, 24 }, accent, 12.0f);
-    textInBox(tq::pick(tq::negativeLegend, english), { 628, 80, 106, 24 }, accentSoft, 12.0f);
+    plate(layout::matrixPlate, steel);
+    textInBox(tq::pick(tq::matrixTitle, english), layout::matrixTitle, textBright, 15.0f);
+    textInBox(tq::pick(tq::positiveLegend, english), layout::positiveLegend, accent, 12.0f);
+    textInBox(tq::pick(tq::negativeLegend, english), layout::negativeLegend, accentSoft, 12.0f);
     for (int i = 0; i < 8; ++i)
     {
-        textInBox(targetLabel(i, english), { 393 + 42 * i, 111, 42, 30 }, textSoft, 12.0f);
-        textInBox(juce::String::fromUTF8(tq::sources[static_cast<size_t>(i)]), { 319, 143 + 42 * i, 70, 42 },
-                  textSoft, 13.0f);
+        textInBox(targetLabel(i, english), layout::columnLabel(i), textSoft, 12.0f);
+        textInBox(juce::String::fromUTF8(tq::sources[static_cast<size_t>(i)]), layout::rowLabel(i), textSoft, 13.0f);
     }
 
     // One read per parameter, so a knob, its cell and the hint line agree within the frame.
@@ -115,25 +116,24 @@ void Panel::paint(juce::Graphics& g)
     for (size_t j = 0; j < v.size(); ++j)
         v[j] = processor.params[j]->get();
 
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < tq::ix::controls; ++i)
     {
-        const int x = layout::knobX(i), r = layout::knobRow(i);
         const float value = v[static_cast<size_t>(i)];
-        textInBox(label(i, english), { x, 113 + 143 * r, 69, 18 }, textBright, 12.0f);
-        textInBox(Panel::value(i, value), { x, 186 + 143 * r, 69, 18 }, textSoft, 12.0f);
-        tele::knob(g, static_cast<float>(x + 34), static_cast<float>(158 + 143 * r), value,
-                   hoverIndex == i ? accent : accentSoft);
+        textInBox(label(i, english), layout::knobLabel(i), textBright, 12.0f);
+        textInBox(Panel::value(i, value), layout::knobValue(i), textSoft, 12.0f);
+        const auto centre = layout::knobCentre(i);
+        tele::knob(g, centre.x, centre.y, value, hoverIndex == i ? accent : accentSoft);
     }
 
-    for (int p = 32; p < 96; ++p)
+    for (int p = tq::ix::matrix; p < tq::ix::count; ++p)
     {
-        const int X = layout::cellX(p), Y = layout::cellY(p);
-        const auto fx = static_cast<float>(X), fy = static_cast<float>(Y);
+        const auto cell = layout::cellArea(p);
+        const auto fx = static_cast<float>(cell.getX()), fy = static_cast<float>(cell.getY());
         const float depth = v[static_cast<size_t>(p)];
-        tele::metal(g, { fx + 1.0f, fy + 1.0f, 40.0f, 40.0f }, juce::Colour(0xff302f29), 2.0f);
-        g.setColour(hoverIndex == p ? textBright : juce::Colour(0xffb49a6c));
+        tele::metal(g, { fx + 1.0f, fy + 1.0f, 40.0f, 40.0f }, cellPlate, 2.0f);
+        g.setColour(hoverIndex == p ? textBright : socket);
         g.fillEllipse(fx + 7.0f, fy + 7.0f, 28.0f, 28.0f);
-        g.setColour(juce::Colour(0xff15130f));
+        g.setColour(socketHole);
         g.fillEllipse(fx + 9.0f, fy + 9.0f, 24.0f, 24.0f);
         g.setColour(rim);
         g.drawEllipse(fx + 11.0f, fy + 11.0f, 20.0f, 20.0f, 1.2f);
@@ -141,45 +141,49 @@ void Panel::paint(juce::Graphics& g)
         {
             const float radius = 5.0f + 6.0f * std::abs(depth);
             const float cx = fx + 21.0f, cy = fy + 21.0f;
-            const juce::Colour c = depth > 0.0f ? accent : juce::Colour(0xffbcc9ae);
+            const juce::Colour c = depth > 0.0f ? accent : negativeDepth;
             g.setGradientFill(juce::ColourGradient(c.brighter(0.6f), cx, cy, c.darker(0.48f), cx + radius, cy, true));
             g.fillEllipse(cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
-            textInBox(depth > 0.0f ? "+" : "-", { X, Y, 42, 42 }, ink, 14.0f);
+            textInBox(depth > 0.0f ? "+" : "-", cell, ink, 14.0f);
         }
     }
 
-    // X/Y pad: grid, crosshair and dot from parameters 30 and 31.
-    plate(padArea, ink);
+    // X/Y pad: grid, crosshair and dot from the pad's two parameters.
+    const auto& pad = layout::padArea;
+    plate(pad, ink);
     g.setColour(rim);
     for (int k = 1; k <= 7; ++k)
-        g.drawVerticalLine(386 + (332 * k) / 8, 509.0f, 642.0f);
-    for (const int y : { 541, 575, 609 })
-        g.drawHorizontalLine(y, 388.0f, 716.0f);
+        g.drawVerticalLine(pad.getX() + (pad.getWidth() * k) / 8, static_cast<float>(pad.getY() + 2),
+                           static_cast<float>(pad.getBottom() - 2));
+    for (const int y : layout::padGridRows)
+        g.drawHorizontalLine(y, static_cast<float>(pad.getX() + 2), static_cast<float>(pad.getRight() - 2));
     {
-        const int px = juce::roundToInt(332.0f * v[30]), py = juce::roundToInt(137.0f * v[31]);
+        const int px = juce::roundToInt(static_cast<float>(pad.getWidth()) * v[tq::ix::padX]);
+        const int py = juce::roundToInt(static_cast<float>(pad.getHeight()) * v[tq::ix::padY]);
         g.setColour(accentSoft.withAlpha(0.55f));
-        g.drawVerticalLine(386 + px, 507.0f, 644.0f);
-        g.drawHorizontalLine(644 - py, 386.0f, 718.0f);
+        g.drawVerticalLine(pad.getX() + px, static_cast<float>(pad.getY()), static_cast<float>(pad.getBottom()));
+        g.drawHorizontalLine(pad.getBottom() - py, static_cast<float>(pad.getX()), static_cast<float>(pad.getRight()));
         g.setColour(accent);
-        g.fillEllipse(static_cast<float>(380 + px), static_cast<float>(638 - py), 12.0f, 12.0f);
+        g.fillEllipse(static_cast<float>(pad.getX() - 6 + px), static_cast<float>(pad.getBottom() - 6 - py), 12.0f, 12.0f);
     }
-    textInBox(tq::padCaption, { 318, 558, 64, 28 }, accentSoft, 15.0f);
+    textInBox(tq::padCaption, layout::padCaption, accentSoft, 15.0f);
 
-    const juce::String hint = hoverIndex > 31 && hoverIndex < 96
+    const juce::String hint = hoverIndex >= tq::ix::matrix && hoverIndex < tq::ix::count
         ? label(hoverIndex, english) + "   " + Panel::value(hoverIndex, v[static_cast<size_t>(hoverIndex)])
         : tq::pick(tq::matrixHint, english);
-    textInBox(hint, { 316, 478, 428, 27 }, textBright, 13.0f);
+    textInBox(hint, layout::hintBox, textBright, 13.0f);
 
-    // Scope: oldest sample at x 28, newest at 283; the ring is read once per slot, unclamped.
-    plate({ 12, 649, 288, 40 }, ink);
+    // Scope: oldest sample at the left, newest at the right; the ring is read once per slot,
+    // unclamped.
+    plate(layout::scopePlate, ink);
     {
-        const std::uint32_t n = processor.scopePos.load();
+        const std::uint32_t n = processor.scope.pos.load();
         const std::uint32_t oldest = (n + 3u) / 4u;
         juce::Path trace;
-        for (std::uint32_t j = 0; j < 256u; ++j)
+        for (std::uint32_t j = 0; j < tq::Scope::slots; ++j)
         {
-            const float sample = processor.scope[(oldest + j) % 256u].load(std::memory_order_relaxed);
-            const juce::Point<float> p { static_cast<float>(28u + j), 669.0f - 19.0f * sample };
+            const float sample = processor.scope.ring[(oldest + j) % tq::Scope::slots].load(std::memory_order_relaxed);
+            const juce::Point<float> p { layout::scopeLeft + static_cast<float>(j), layout::scopeMiddle - layout::scopeScale * sample };
             if (j == 0)
                 trace.startNewSubPath(p);
             else
@@ -189,5 +193,5 @@ void Panel::paint(juce::Graphics& g)
         g.strokePath(trace, juce::PathStrokeType(1.4f));
     }
 
-    textInBox(tq::versionText, { 760, 650, 288, 36 }, textSoft, 13.0f);
+    textInBox(tq::versionText, layout::versionBox, textSoft, 13.0f);
 }

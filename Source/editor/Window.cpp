@@ -4,6 +4,7 @@
 
 #include "Plugin.h"
 #include "editor/Layout.h"
+#include "editor/Palette.h"
 
 Window::Window(Reactor& owner)
     : juce::AudioProcessorEditor(owner), panel(owner), reactor(owner)
@@ -23,7 +24,7 @@ Window::~Window() = default;
 
 void Window::paint(juce::Graphics& g)
 {
-    g.fillAll(panel.ink);
+    g.fillAll(palette::ink);
 }
 
 void Window::resized()

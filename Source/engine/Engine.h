@@ -1,8 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <limits>
+
+#include "engine/Index.h"
 
 namespace tq
 {
@@ -29,14 +30,13 @@ struct Memo
     double g = 0.0;
 };
 
-// The one voice: every parameter value it reads, the performance controls that block
-// processing writes into it, and all oscillator, envelope, filter and modulation state.
+// The voice at the engine rate: every parameter value it reads, the performance controls that
+// the note handling writes into it, and all oscillator, envelope, filter and modulation state.
 // A plain record: copying it copies the voice; assigning Engine {} resets it. Owned and
 // ticked by the audio thread only.
 struct Engine
 {
-    std::array<float, 96> value {};   // smoothed parameter values, real units; the only ones tick() reads
-    std::array<float, 96> target {};  // the block's parameter snapshot; value glides toward it
+    Snapshot value {};                // smoothed parameter values, real units; the only ones tick() reads
     double sampleRate = 48000.0;      // host rate in Hz; the voice runs at twice this
     double tempo = 120.0;             // beats per minute, 10 to 500
     double bend = 0.0;                // semitones

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <array>
+
 // Parameter indices as the voice and the output stage read them from Engine::value.
 namespace tq::ix
 {
+constexpr int count = 96;     // every parameter: the 32 controls, then the 64 matrix cells
+constexpr int controls = 32;  // the panel's knobs and the pad
+constexpr int sources = 8;    // matrix rows
+constexpr int targets = 8;    // matrix columns
+
 constexpr int shapeA = 0;
 constexpr int shapeB = 1;
 constexpr int interval = 2;
@@ -37,7 +44,10 @@ constexpr int padX = 30;
 constexpr int padY = 31;
 constexpr int matrix = 32;  // cell (source s, target t) is matrix + 8 * s + t
 
-constexpr int cell(int source, int target) { return matrix + 8 * source + target; }
+constexpr int cell(int source, int target) { return matrix + targets * source + target; }
+constexpr int sourceOf(int cell) { return (cell - matrix) / targets; }
+constexpr int targetOf(int cell) { return (cell - matrix) % targets; }
+static_assert(controls == matrix && matrix + sources * targets == count);
 
 // Matrix rows and columns.
 namespace src
@@ -49,3 +59,10 @@ namespace dst
 constexpr int pitch = 0, shape = 1, fm = 2, fold = 3, cutoff = 4, resonance = 5, feedback = 6, pan = 7;
 }
 } // namespace tq::ix
+
+namespace tq
+{
+// Parameter values in index order, in real units: 0 to 1 for the controls, -1 to 1 for the
+// matrix depths. A complete sound.
+using Snapshot = std::array<float, ix::count>;
+} // namespace tq

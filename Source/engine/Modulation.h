@@ -7,14 +7,15 @@
 #include "engine/Index.h"
 #include "engine/Random.h"
 #include "engine/Maths.h"
+#include "engine/Units.h"
 
 namespace tq
 {
 // One sum per matrix column: depth times source value, added over the eight sources in order.
-using Sums = std::array<double, 8>;
+using Sums = std::array<double, ix::targets>;
 
 // The eight source values after this tick's updates, in matrix-row order.
-using Sources = std::array<double, 8>;
+using Sources = std::array<double, ix::sources>;
 
 // The modulation stage of one tick: decays the ENV source, advances both LFOs, draws a new
 // sample-and-hold value when LFO B starts a cycle, smooths the drift, forms the eight column
@@ -29,7 +30,7 @@ inline Sums modulate(Engine& e)
     Memo& memo = e.memo;
     if (e.value[ix::lfoA] != memo.lfoAValue || e.sampleRate != memo.lfoARate)
     {
-        const double rateHz = 0.025 * static_cast<double>(std::exp2f(10.0f * e.value[ix::lfoA]));
+        const double rateHz = lfoAHz(e.value[ix::lfoA]);
         memo.lfoAValue = e.value[ix::lfoA];
         memo.lfoARate = e.sampleRate;
         memo.lfoAStep = rateHz / fsE;
@@ -56,7 +57,7 @@ inline Sums modulate(Engine& e)
     // A row whose eight depths are all zero adds exactly nothing to any sum (see below), so
     // its source need not be computed; only LFO A's costs a call.
     bool lfoAUsed = false;
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < ix::targets; ++t)
         lfoAUsed = lfoAUsed || e.value[static_cast<std::size_t>(ix::cell(ix::src::lfoA, t))] != 0.0f;
 
     const Sources source {
@@ -75,13 +76,13 @@ inline Sums modulate(Engine& e)
     // was (a running sum is never -0), so its row is skipped: the pad at its centre, the
     // wheel at rest, a run-down ENV.
     Sums sum {};
-    for (std::size_t s = 0; s < 8; ++s)
+    for (std::size_t s = 0; s < source.size(); ++s)
     {
         const double x = source[s];
         if (x == 0.0)
             continue;
-        const float* depth = e.value.data() + ix::matrix + 8 * s;
-        for (std::size_t t = 0; t < 8; ++t)
+        const float* depth = e.value.data() + ix::matrix + ix::targets * s;
+        for (std::size_t t = 0; t < sum.size(); ++t)
             sum[t] += static_cast<double>(depth[t]) * x;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstring>
+
+#include "engine/Index.h"
 
 namespace tq
 {
@@ -17,10 +18,10 @@ inline float glideStep(double rateHz)
 // One smoothing step of every value toward its target, in single precision. Returns whether
 // the step left every value exactly as it was: then, as long as the targets stay the same,
 // further steps would change nothing either.
-inline bool glideValues(std::array<float, 96>& value, const std::array<float, 96>& target, float k)
+inline bool glideValues(Snapshot& value, const Snapshot& target, float k)
 {
-    std::array<float, 96> next;
-    for (std::size_t i = 0; i < 96; ++i)
+    Snapshot next;
+    for (std::size_t i = 0; i < next.size(); ++i)
         next[i] = value[i] + (target[i] - value[i]) * k;
     const bool still = std::memcmp(next.data(), value.data(), sizeof next) == 0;
     value = next;

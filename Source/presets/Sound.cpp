@@ -1,30 +1,14 @@
 #include "presets/Sound.h"
 
-#include <cmath>
+#include <array>
+#include <string>
 #include <utility>
 
+#include "Parameters.h"
 #include "presets/Tables.h"
 
 namespace
 {
-constexpr tq::Snapshot base()
-{
-    tq::Snapshot v {
-        0.46f, 0.21f, 0.5f,  0.56f, 0.32f, 0.28f, 0.03f, 0.18f,  // generator, mixer
-        0.13f, 0.04f, 0.12f, 0.27f, 0.39f, 0.45f, 0.08f, 0.23f,  // modulator, core
-        0.02f, 0.37f, 0.45f, 0.31f, 0.31f, 0.51f, 0.36f, 0.48f,  // amplifier, motion
-        0.21f, 0.42f, 0.46f, 0.24f, 0.68f, 0.55f, 0.5f,  0.5f,   // echo, output
-    };
-    v[33] = 0.22f;  // LFO A > FORM
-    v[47] = 0.35f;  // LFO B > PAN
-    v[60] = 0.63f;  // ENV > FILT
-    v[67] = 0.18f;  // VEL > VIK
-    v[74] = 0.56f;  // MOD > FM
-    v[84] = 0.56f;  // X > FILT
-    v[94] = 0.68f;  // Y > RET
-    return v;
-}
-
 using Change = std::pair<int, float>;
 
 // Presets 1 to 7 as changes to the base sound.
@@ -81,7 +65,7 @@ namespace tq
 {
 Snapshot sound(int n)
 {
-    Snapshot v = base();
+    Snapshot v = defaults;
     if (n >= 1 && n <= 7)
         for (const auto& [index, x] : handSet[static_cast<size_t>(n - 1)])
             if (index >= 0)
@@ -92,12 +76,22 @@ Snapshot sound(int n)
 }
 } // namespace tq
 
-juce::String presetName(int n)
+std::string_view presetName(int n)
 {
-    n = juce::jlimit(0, 15, n);  // the tables hold names for 0 to 15 only
-    if (n <= 7)
-        return juce::String::fromUTF8(tq::presets[static_cast<size_t>(n)]);
-    return juce::String(n + 1).paddedLeft('0', 3) + "   "
-         + juce::String::fromUTF8(tq::family[static_cast<size_t>((n - 8) / 16)]) + " / "
-         + juce::String::fromUTF8(tq::colourName[static_cast<size_t>((n - 8) % 16)]);
+    static const std::array<std::string, 16> names = [] {
+        std::array<std::string, 16> all;
+        for (std::size_t i = 0; i < all.size(); ++i)
+        {
+            if (i <= 7)
+            {
+                all[i] = tq::presets[i];
+                continue;
+            }
+            std::string number = std::to_string(i + 1);
+            number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
+            all[i] = number + "   " + tq::family[(i - 8) / 16] + " / " + tq::colourName[(i - 8) % 16];
+        }
+        return all;
+    }();
+    return names[static_cast<std::size_t>(n < 0 ? 0 : (n > 15 ? 15 : n))];  // names exist for 0 to 15 only
 }

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <array>
+#include <string_view>
 
-#include <juce_core/juce_core.h>
+#include "engine/Index.h"
 
 namespace tq
 {
-// 96 real parameter values in index order: a complete sound.
-using Snapshot = std::array<float, 96>;
-
 // Preset n, 0 to 15, computed afresh on every call. Preset 0 is the parameter defaults.
 Snapshot sound(int n);
 } // namespace tq
 
-// Display name of preset n, 0 to 15.
-juce::String presetName(int n);
+// Display name of preset n, 0 to 15, UTF-8: "01   Nattpass", "009   Arvik / Gryning".
+std::string_view presetName(int n);

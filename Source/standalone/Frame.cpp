@@ -1,15 +1,11 @@
 #include "standalone/Frame.h"
 
 #include "standalone/Holder.h"
+#include "editor/Palette.h"
 #include "standalone/Stage.h"
 
-namespace
-{
-const juce::Colour ink { 0xff201f1b };
-}
-
 Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
-    : juce::DocumentWindow(JucePlugin_Name, ink, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+    : juce::DocumentWindow(JucePlugin_Name, palette::ink, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       holder(pluginHolder)
 {
     keys.addListener(&holder.player.getMidiMessageCollector());

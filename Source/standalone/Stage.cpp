@@ -1,6 +1,6 @@
 #include "standalone/Stage.h"
 
-#include "editor/Window.h"
+#include "editor/Palette.h"
 
 namespace
 {
@@ -18,18 +18,14 @@ Stage::Stage(juce::AudioProcessor& owner, juce::MidiKeyboardState& keys)
     keyboard.setAvailableRange(lowestKey, highestKey);
     keyboard.setScrollButtonsVisible(false);
     keyboard.setOctaveForMiddleC(4);
-    if (auto* window = dynamic_cast<Window*>(editor.get()))
-    {
-        // The panel's own colours: cream keys, ink sharps, amber for a key held down.
-        const auto& panel = window->panel;
-        keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, panel.textBright);
-        keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, panel.ink);
-        keyboard.setColour(juce::MidiKeyboardComponent::keySeparatorLineColourId, panel.rim);
-        keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, panel.accent);
-        keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, panel.accentSoft.withAlpha(0.4f));
-        keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, panel.rim);
-        keyboard.setColour(juce::MidiKeyboardComponent::shadowColourId, panel.ink.withAlpha(0.3f));
-    }
+    // The panel's own colours: cream keys, ink sharps, amber for a key held down.
+    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, palette::textBright);
+    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, palette::ink);
+    keyboard.setColour(juce::MidiKeyboardComponent::keySeparatorLineColourId, palette::rim);
+    keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
+    keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, palette::accentSoft.withAlpha(0.4f));
+    keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, palette::rim);
+    keyboard.setColour(juce::MidiKeyboardComponent::shadowColourId, palette::ink.withAlpha(0.3f));
     addAndMakeVisible(keyboard);
     if (editor != nullptr)
     {

@@ -4,6 +4,7 @@
 #include "Plugin.h"
 #include "Recorder.h"
 #include "editor/Panel.h"
+#include "editor/Labels.h"
 #include "editor/PanelMenu.h"
 #include "presets/Sound.h"
 
@@ -65,12 +66,12 @@ TEST(Menu, TicksTheCurrentPresetAndItsGroup)
             {
                 const int index = 8 * static_cast<int>(k) + static_cast<int>(i);
                 EXPECT_EQ(g[k].items[i].id, index + 1);
-                EXPECT_EQ(g[k].items[i].text, presetName(index));
+                EXPECT_EQ(g[k].items[i].text, presetTitle(index));
                 EXPECT_EQ(g[k].items[i].ticked, index == c.current);
             }
         }
     }
-    EXPECT_EQ(presetName(0), juce::String::fromUTF8("01   Nattpass"));
+    EXPECT_EQ(presetTitle(0), juce::String::fromUTF8("01   Nattpass"));
 }
 
 TEST(Menu, ResultAppliesThePresetOrNothing)

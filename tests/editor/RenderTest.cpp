@@ -150,7 +150,7 @@ TEST_F(Render, PadDotSitsWhereXAndYPutIt)
 TEST_F(Render, ScopeTraceFollowsTheRing)
 {
     const auto fill = [this](float v) {
-        for (auto& slot : reactor.scope)
+        for (auto& slot : reactor.scope.ring)
             slot.store(v);
     };
     struct Case
@@ -173,11 +173,11 @@ TEST_F(Render, ScopeTraceFollowsTheRing)
 
     // The slot the next store goes to is the oldest: counter 0 starts at slot 0, 5 at slot 2.
     fill(0.0f);
-    reactor.scope[100].store(1.0f);
+    reactor.scope.ring[100].store(1.0f);
     for (const auto& [counter, x] : { std::pair<std::uint32_t, float> { 0u, 128.0f }, { 5u, 126.0f } })
     {
         SCOPED_TRACE(counter);
-        reactor.scopePos = counter;
+        reactor.scope.pos = counter;
         const auto image = render(panel, fine);
         EXPECT_LE(distance(at(image, fine, x, 652.0f), accent), 40);
         EXPECT_GT(distance(at(image, fine, x + (counter == 0 ? -2.0f : 2.0f), 652.0f), accent), 100);

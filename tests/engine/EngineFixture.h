@@ -19,7 +19,6 @@ inline tq::Engine quiet(double sampleRate = 48000.0)
 inline void set(tq::Engine& e, int index, float x)
 {
     e.value[static_cast<std::size_t>(index)] = x;
-    e.target[static_cast<std::size_t>(index)] = x;
 }
 
 // The phase increment per engine sample of a tone of hz at the engine rate.

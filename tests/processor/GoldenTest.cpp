@@ -14,7 +14,6 @@
 
 #include "BlockRig.h"
 #include "Sha256.h"
-#include "presets/Sound.h"
 
 namespace
 {
@@ -41,9 +40,7 @@ Render render(int preset)
     rig::TempoHead head;
     head.bpm = 128.0;
     b.reactor.setPlayHead(&head);
-    const tq::Snapshot sound = tq::sound(preset);
-    for (int i = 0; i < 96; ++i)
-        b.set(i, sound[static_cast<std::size_t>(i)]);
+    b.reactor.applyPreset(preset);
     b.reactor.prepareToPlay(rate, blockSize);
 
     const std::vector<std::pair<int, rig::Bytes>> events {

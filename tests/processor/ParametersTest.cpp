@@ -1,33 +1,66 @@
-// The processor's parameter table, its fixed answers to the host and its bus layouts.
+// The parameter table against what the instrument promises, the processor's parameters built
+// from it, its fixed answers to the host and its bus layouts.
 
 #include <gtest/gtest.h>
 
+#include "Parameters.h"
 #include "Plugin.h"
 #include "support/ExpectedParameters.h"
 
 namespace
 {
-TEST(Parameters, TableOfIdsNamesRangesAndDefaults)
+TEST(Parameters, TheTableHoldsThePromisedNamesRangesAndDefaults)
+{
+    const auto& table = tq::parameters();
+    for (int i = 0; i < static_cast<int>(table.size()); ++i)
+    {
+        SCOPED_TRACE("parameter " + std::to_string(i));
+        const tq::Parameter& p = table[static_cast<size_t>(i)];
+        EXPECT_EQ(p.id, "r" + std::to_string(i));
+        EXPECT_EQ(p.name, expected::name(i));
+        EXPECT_EQ(p.english, expected::englishName(i));
+        EXPECT_EQ(p.low, expected::minimum(i));
+        EXPECT_EQ(p.high, 1.0f);
+        EXPECT_EQ(p.fallback, expected::defaultValue(i)) << "exactly the float nearest the decimal";
+        EXPECT_EQ(tq::defaults[static_cast<size_t>(i)], p.fallback);
+        EXPECT_EQ(tq::parameterIndex(p.id), i);
+        EXPECT_EQ(tq::parameterIndex(p.name), i);
+        EXPECT_EQ(tq::parameterIndex(p.english), i);
+    }
+    EXPECT_EQ(tq::parameterIndex("r96"), -1);
+    EXPECT_EQ(tq::parameterIndex("filter"), -1) << "the table matches exactly; tools fold case themselves";
+    for (int i = 0; i < tq::ix::controls; ++i)
+        EXPECT_STREQ(tq::names[static_cast<size_t>(i)], expected::controlNames[static_cast<size_t>(i)]);
+    for (int t = 0; t < tq::ix::targets; ++t)
+    {
+        EXPECT_STREQ(tq::targets[static_cast<size_t>(t)], expected::targetNames[static_cast<size_t>(t)]);
+        EXPECT_STREQ(tq::sources[static_cast<size_t>(t)], expected::sourceNames[static_cast<size_t>(t)]);
+    }
+}
+
+TEST(Parameters, TheHostParametersAreTheTable)
 {
     Reactor reactor;
     const auto& list = reactor.getParameters();
-    ASSERT_EQ(list.size(), 96);
-    for (int i = 0; i < 96; ++i)
+    const auto& table = tq::parameters();
+    ASSERT_EQ(list.size(), static_cast<int>(table.size()));
+    for (int i = 0; i < list.size(); ++i)
     {
         SCOPED_TRACE("parameter " + std::to_string(i));
         auto* p = dynamic_cast<juce::AudioParameterFloat*>(list[i]);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p, reactor.params[static_cast<size_t>(i)]) << "params is in host order";
         EXPECT_EQ(p->getParameterIndex(), i);
-        EXPECT_EQ(p->getParameterID(), "r" + juce::String(i));
+        const tq::Parameter& row = table[static_cast<size_t>(i)];
+        EXPECT_EQ(p->getParameterID(), juce::String(row.id));
         EXPECT_EQ(p->getVersionHint(), 1);
-        EXPECT_EQ(p->getName(1000), juce::String::fromUTF8(expected::name(i).c_str()));
-        EXPECT_EQ(p->range.start, expected::minimum(i));
-        EXPECT_EQ(p->range.end, 1.0f);
+        EXPECT_EQ(p->getName(1000), juce::String::fromUTF8(row.name.c_str()));
+        EXPECT_EQ(p->range.start, row.low);
+        EXPECT_EQ(p->range.end, row.high);
         EXPECT_EQ(p->range.interval, 0.0f);
         EXPECT_EQ(p->range.skew, 1.0f);
         EXPECT_FALSE(p->range.symmetricSkew);
-        EXPECT_EQ(p->get(), expected::defaultValue(i)) << "exactly the float nearest the decimal";
+        EXPECT_EQ(p->get(), row.fallback);
         EXPECT_TRUE(p->isAutomatable());
         EXPECT_FALSE(p->isMetaParameter());
         EXPECT_EQ(p->getLabel(), "");
@@ -111,9 +144,9 @@ TEST(Parameters, OnlyAStereoMainOutputIsAccepted)
 TEST(Parameters, ScopeAndEditorStateStartCleared)
 {
     Reactor reactor;
-    for (const auto& slot : reactor.scope)
+    for (const auto& slot : reactor.scope.ring)
         EXPECT_EQ(slot.load(), 0.0f);
-    EXPECT_EQ(reactor.scopePos.load(), 0u);
+    EXPECT_EQ(reactor.scope.pos.load(), 0u);
     EXPECT_EQ(reactor.currentPreset.load(), 0);
     EXPECT_EQ(reactor.editorWidth.load(), 1060);
     EXPECT_FALSE(reactor.english.load());

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "Plugin.h"
-#include "support/ExpectedParameters.h"
+#include "Parameters.h"
 
 namespace
 {
@@ -99,7 +99,7 @@ TEST(State, NewInstanceSavesVersionTwoWithDefaultsByteByByte)
     EXPECT_EQ((std::vector<std::uint8_t>(blob.begin(), blob.begin() + 4)), (std::vector<std::uint8_t> { 2, 0, 0, 0 }));
     EXPECT_EQ(getInt(blob, 4), 0);
     for (int i = 0; i < 96; ++i)
-        EXPECT_EQ(getFloat(blob, 8 + 4 * static_cast<size_t>(i)), expected::defaultValue(i)) << i;
+        EXPECT_EQ(getFloat(blob, 8 + 4 * static_cast<size_t>(i)), tq::parameters()[static_cast<size_t>(i)].fallback) << i;
     EXPECT_EQ(getInt(blob, 392), 0);
     EXPECT_EQ(getInt(blob, 396), 1060);
 }
@@ -325,7 +325,7 @@ TEST(State, RandomAndMutatedBlobsAreAbsorbed)
         for (int i = 0; i < 96; ++i)
         {
             ASSERT_TRUE(std::isfinite(v[static_cast<size_t>(i)])) << round;
-            ASSERT_GE(v[static_cast<size_t>(i)], expected::minimum(i)) << round;
+            ASSERT_GE(v[static_cast<size_t>(i)], tq::parameters()[static_cast<size_t>(i)].low) << round;
             ASSERT_LE(v[static_cast<size_t>(i)], 1.0f) << round;
         }
         ASSERT_GE(reactor.currentPreset.load(), 0);

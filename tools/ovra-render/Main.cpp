@@ -1,6 +1,7 @@
 // ovra-render: plays a MIDI file or a note list through the OVRA LV2 plug-in, loaded by a real
 // LV2 host, and writes the stereo result to a WAV file.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "Failure.h"
+#include "Parameters.h"
 #include "Render.h"
 #include "Score.h"
 #include "presets/Sound.h"
@@ -28,9 +30,9 @@ const char* const usage =
     "Sound:\n"
     "  -p, --preset P         preset number 1 to 16 as the preset menu shows it, or its name\n"
     "                         (\"Nattpass\", \"Arvik / Rost\"); default 1, the default sound\n"
-    "  -s, --set NAME=VALUE   set a parameter after the preset; NAME is its id (r12) or its\n"
-    "                         host name (FILTER, \"LFO B > PAN\"); VALUE in its range (0 to 1,\n"
-    "                         matrix cells -1 to 1); may be repeated\n"
+    "  -s, --set NAME=VALUE   set a parameter after the preset; NAME is its id (r12), its\n"
+    "                         host name (FILTER, \"LFO B > PAN\") or its English name (CUTOFF);\n"
+    "                         VALUE in its range (0 to 1, matrix cells -1 to 1); may be repeated\n"
     "Rendering:\n"
     "  -r, --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  -b, --block N          block size, 1 to 8192 samples (default 256)\n"
@@ -40,7 +42,7 @@ const char* const usage =
     "      --bundle DIR       the OVRA.lv2 folder to load (default: search LV2_PATH as hosts do)\n"
     "  -q, --quiet            no progress bar and no summary\n"
     "Information:\n"
-    "      --list             list the parameters: id, range, default and name\n"
+    "      --list             list the parameters in index order: id, range, default, names\n"
     "      --list-presets     list the presets\n"
     "  -h, --help             this text\n";
 
@@ -78,11 +80,12 @@ int presetIndex(const std::string& text)
         return static_cast<int>(n) - 1;
     }
     // The full name as the menu shows it, or the name without its leading number.
-    const juce::String wanted = juce::String::fromUTF8(text.c_str()).trim();
+    const std::string wanted = render::folded(render::trimmed(text));
     for (int i = 0; i < 16; ++i)
     {
-        const juce::String name = presetName(i);
-        if (name.equalsIgnoreCase(wanted) || name.trimCharactersAtStart("0123456789 ").equalsIgnoreCase(wanted))
+        const std::string name(presetName(i));
+        const std::string bare = name.substr(std::min(name.find_first_not_of("0123456789 "), name.size()));
+        if (render::folded(name) == wanted || render::folded(bare) == wanted)
             return i;
     }
     throw Failure("no preset named '" + text + "' (see --list-presets)");
@@ -181,14 +184,15 @@ int run(int argc, char** argv)
     if (listPresets)
     {
         for (int i = 0; i < 16; ++i)
-            std::printf("%2d  %s\n", i + 1, presetName(i).toRawUTF8());
+            std::printf("%2d  %s\n", i + 1, std::string(presetName(i)).c_str());
         return 0;
     }
     if (list)
     {
-        for (const auto& p : render::listParameters(settings.bundle))
-            std::printf("%-4s %5g to %g  default %-8g %s\n", p.id.c_str(), static_cast<double>(p.minimum),
-                        static_cast<double>(p.maximum), static_cast<double>(p.defaultValue), p.name.c_str());
+        for (const tq::Parameter& p : tq::parameters())
+            std::printf("%-4s %5g to %g  default %-8g %s%s%s\n", p.id.c_str(), static_cast<double>(p.low),
+                        static_cast<double>(p.high), static_cast<double>(p.fallback), p.name.c_str(),
+                        p.english == p.name ? "" : "  /  ", p.english == p.name ? "" : p.english.c_str());
         return 0;
     }
     if (output.empty())

@@ -1,12 +1,14 @@
 #include "Render.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "Failure.h"
 #include "Lv2Host.h"
+#include "Parameters.h"
 #include "Wav.h"
 #include "presets/Sound.h"
 
@@ -47,17 +49,16 @@ std::string idOf(const lv2host::Parameter& p)
     return colon == std::string::npos ? p.uri : p.uri.substr(colon + 1);
 }
 
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
+// The plug-in's parameter called `name` by its id, its host name or its English name, in any
+// case.
 const lv2host::Parameter& lookUp(const std::vector<lv2host::Parameter>& parameters, const std::string& name)
 {
-    for (const auto& p : parameters)
-        if (idOf(p) == name || upper(p.label) == upper(name))
-            return p;
+    const std::string wanted = folded(name);
+    for (const tq::Parameter& p : tq::parameters())
+        if (folded(p.id) == wanted || folded(p.name) == wanted || folded(p.english) == wanted)
+            for (const auto& q : parameters)
+                if (idOf(q) == p.id)
+                    return q;
     throw Failure("unknown parameter '" + name + "' (see --list for ids and names)");
 }
 
@@ -69,13 +70,19 @@ std::string formatNumber(double x)
 }
 } // namespace
 
-std::vector<ParameterInfo> listParameters(const std::string& bundle)
+std::string folded(std::string text)
 {
-    const auto world = openWorld(bundle);
-    std::vector<ParameterInfo> list;
-    for (const auto& p : world->parameters(findPlugin(*world, bundle)))
-        list.push_back({ idOf(p), p.label, p.minimum, p.maximum, p.defaultValue });
-    return list;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::toupper(c) : c); });
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 void renderToWav(const Score& score, const Settings& settings, const std::string& path,
@@ -84,14 +91,15 @@ void renderToWav(const Score& score, const Settings& settings, const std::string
     const auto world = openWorld(settings.bundle);
     const LilvPlugin* plugin = findPlugin(*world, settings.bundle);
     const std::vector<lv2host::Parameter> parameters = world->parameters(plugin);
-    if (parameters.size() != 96)
-        throw Failure("the plug-in lists " + std::to_string(parameters.size()) + " parameters, not 96");
+    if (parameters.size() != tq::parameters().size())
+        throw Failure("the plug-in lists " + std::to_string(parameters.size()) + " parameters, not "
+                      + std::to_string(tq::parameters().size()));
 
-    // The preset's 96 values, then the overrides, all checked before anything is rendered.
+    // The preset's values, then the overrides, all checked before anything is rendered.
     const tq::Snapshot preset = tq::sound(settings.preset);
     std::vector<std::pair<const lv2host::Parameter*, float>> values;
-    for (std::size_t i = 0; i < 96; ++i)
-        values.emplace_back(&lookUp(parameters, "r" + std::to_string(i)), preset[i]);
+    for (std::size_t i = 0; i < preset.size(); ++i)
+        values.emplace_back(&lookUp(parameters, tq::parameters()[i].id), preset[i]);
     for (const auto& [name, value] : settings.overrides)
     {
         const lv2host::Parameter& p = lookUp(parameters, name);

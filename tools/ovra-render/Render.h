@@ -20,14 +20,9 @@ struct Settings
     int bits = 32;
 };
 
-// What the plug-in's Turtle says about one parameter, for --list.
-struct ParameterInfo
-{
-    std::string id, name;
-    float minimum, maximum, defaultValue;
-};
-
-std::vector<ParameterInfo> listParameters(const std::string& bundle);
+// Text compared as a user types it: ASCII letters folded to upper case; surrounding blanks off.
+std::string folded(std::string text);
+std::string trimmed(const std::string& text);
 
 // Renders the score through the plug-in loaded by a real LV2 host and writes a stereo WAV to
 // path. progress(done, total) is called after every block. Throws Failure on bad input.

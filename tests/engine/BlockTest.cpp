@@ -1,4 +1,5 @@
-// Block processing: event timing, tempo, parameter smoothing, the echo memory, resets and the scope.
+// The voice block by block: event timing, tempo, parameter smoothing, the echo memory, resets
+// and the scope.
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "BlockRig.h"
+#include "VoiceRig.h"
 #include "engine/Index.h"
+#include "support/Signals.h"
 
 using rig::noteOff;
 using rig::noteOn;
@@ -15,26 +17,16 @@ namespace ix = tq::ix;
 
 namespace
 {
-bool same(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-double energy(const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (const float s : x)
-        sum += static_cast<double>(s) * s;
-    return sum;
-}
+using signals::energy;
+using signals::same;
 
 TEST(Block, AnEventAtSampleIIsAppliedBeforeSampleI)
 {
-    rig::Block whole;
+    rig::VoiceRig whole;
     whole.event(10, noteOn(60, 100));
     whole.run(64);
 
-    rig::Block split;
+    rig::VoiceRig split;
     split.run(10);
     split.play(noteOn(60, 100), 54);
 
@@ -47,37 +39,35 @@ TEST(Block, AnEventAtSampleIIsAppliedBeforeSampleI)
 
 TEST(Block, EventsAtOneSampleAreHandledInBufferOrder)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.event(5, noteOn(60, 100));
     b.event(5, noteOn(64, 100));
     b.event(3, noteOn(40, 100));
     b.run(6);
-    EXPECT_EQ(b.reactor.engine.note, 64.0);
+    EXPECT_EQ(b.engine().note, 64.0);
     EXPECT_EQ(b.held(), (std::vector<int> { 40, 60, 64 }));
 }
 
 TEST(Block, EventsBeyondTheBlockAreDropped)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.event(64, noteOn(60, 100));
     b.event(1000, noteOn(61, 100));
     b.run(64);
-    EXPECT_EQ(b.reactor.heldCount, 0);
-    EXPECT_TRUE(b.midi.isEmpty());
+    EXPECT_TRUE(b.held().empty());
     b.run(64);
-    EXPECT_FALSE(b.reactor.engine.gate);
+    EXPECT_FALSE(b.engine().gate);
     EXPECT_EQ(energy(b.left), 0.0);
 }
 
 TEST(Block, AnEmptyBlockRendersNothingAndDropsItsEvents)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.run(100);
-    const auto position = b.reactor.scopePos.load();
+    const auto position = b.scope.pos.load();
     b.play(noteOn(60, 100), 0);
-    EXPECT_EQ(b.reactor.scopePos.load(), position);
-    EXPECT_EQ(b.reactor.heldCount, 0);
-    EXPECT_TRUE(b.midi.isEmpty());
+    EXPECT_EQ(b.scope.pos.load(), position);
+    EXPECT_TRUE(b.held().empty());
 }
 
 struct TempoCase
@@ -92,13 +82,10 @@ class Tempo : public testing::TestWithParam<TempoCase>
 
 TEST_P(Tempo, IsLimitedToTenToFiveHundred)
 {
-    rig::Block b;
-    rig::TempoHead head;
-    head.bpm = GetParam().reported;
-    b.reactor.setPlayHead(&head);
+    rig::VoiceRig b;
+    b.bpm = GetParam().reported;
     b.run(16);
-    EXPECT_EQ(b.reactor.engine.tempo, GetParam().used);
-    b.reactor.setPlayHead(nullptr);
+    EXPECT_EQ(b.engine().tempo, GetParam().used);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Tempo,
@@ -109,22 +96,17 @@ INSTANTIATE_TEST_SUITE_P(Values, Tempo,
 
 TEST(Block, WithoutTempoInformationTheTempoStays)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.run(16);
-    EXPECT_EQ(b.reactor.engine.tempo, 120.0) << "no play head";
+    EXPECT_EQ(b.engine().tempo, 120.0) << "no tempo reported yet";
 
-    rig::TempoHead head;
-    head.bpm = 90.0;
-    b.reactor.setPlayHead(&head);
+    b.bpm = 90.0;
     b.run(16);
-    head.bpm = {};
+    b.bpm = {};
     b.run(16);
-    EXPECT_EQ(b.reactor.engine.tempo, 90.0) << "a position without tempo";
-    b.reactor.setPlayHead(nullptr);
-    b.run(16);
-    EXPECT_EQ(b.reactor.engine.tempo, 90.0);
-    b.reactor.prepareToPlay(48000.0, 1024);
-    EXPECT_EQ(b.reactor.engine.tempo, 120.0);
+    EXPECT_EQ(b.engine().tempo, 90.0) << "a block without tempo";
+    b.prepare(48000.0);
+    EXPECT_EQ(b.engine().tempo, 120.0);
 }
 
 TEST(Block, ParametersGlideWithEightMillisecondsWhateverTheBlockSize)
@@ -135,13 +117,13 @@ TEST(Block, ParametersGlideWithEightMillisecondsWhateverTheBlockSize)
         std::vector<float> reached;
         for (const int blockSize : { 1, 7, 64, 1024 })
         {
-            rig::Block b(rate);
+            rig::VoiceRig b(rate);
             b.set(ix::cutoff, 0.0f);
-            b.reactor.prepareToPlay(rate, 1024);
+            b.prepare(rate);
             b.set(ix::cutoff, 1.0f);
             for (int done = 0; done < n; done += blockSize)
                 b.run(std::min(blockSize, n - done));
-            reached.push_back(b.reactor.engine.value[ix::cutoff]);
+            reached.push_back(b.engine().value[ix::cutoff]);
         }
         EXPECT_NEAR(reached[0], 1.0 - 1.0 / std::exp(1.0), 0.002) << rate;
         for (const float x : reached)
@@ -151,22 +133,23 @@ TEST(Block, ParametersGlideWithEightMillisecondsWhateverTheBlockSize)
 
 TEST(Block, PrepareTakesUpParametersWithoutGlide)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.set(ix::level, 0.9f);
-    b.reactor.prepareToPlay(48000.0, 1024);
-    EXPECT_EQ(b.reactor.engine.value[ix::level], 0.9f);
-    EXPECT_EQ(b.reactor.engine.target[ix::level], 0.9f);
+    b.prepare(48000.0);
+    EXPECT_EQ(b.engine().value[ix::level], 0.9f);
+    EXPECT_EQ(b.voice.targets()[ix::level], 0.9f);
 }
 
 TEST(Block, AParameterSetToNanIsSkipped)
 {
-    rig::Block b;
-    b.reactor.params[ix::cutoff]->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
-    ASSERT_TRUE(std::isnan(b.reactor.params[ix::cutoff]->get())) << "the framework passes NaN through";
+    rig::VoiceRig b;
+    b.set(ix::cutoff, std::numeric_limits<float>::quiet_NaN());
+    b.set(ix::drive, std::numeric_limits<float>::infinity());
     b.play(noteOn(60, 100), 4800);
-    EXPECT_TRUE(std::isfinite(b.reactor.engine.value[ix::cutoff]));
-    b.reactor.prepareToPlay(48000.0, 1024);
-    EXPECT_TRUE(std::isfinite(b.reactor.engine.value[ix::cutoff]));
+    EXPECT_TRUE(std::isfinite(b.engine().value[ix::cutoff]));
+    EXPECT_TRUE(std::isfinite(b.engine().value[ix::drive]));
+    b.prepare(48000.0);
+    EXPECT_TRUE(std::isfinite(b.engine().value[ix::cutoff]));
     b.play(noteOn(60, 100), 4800);
     for (const float x : b.left)
         ASSERT_TRUE(std::isfinite(x));
@@ -185,9 +168,9 @@ class EchoSize : public testing::TestWithParam<EchoSizeCase>
 
 TEST_P(EchoSize, IsTwoSecondsOfFrames)
 {
-    rig::Block b(GetParam().rate);
-    EXPECT_EQ(b.reactor.echo.size(), GetParam().frames);
-    EXPECT_EQ(b.reactor.echoPos, 0);
+    rig::VoiceRig b(GetParam().rate);
+    EXPECT_EQ(b.voice.echoFrames(), GetParam().frames);
+    EXPECT_EQ(b.voice.echoPosition(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EchoSize,
@@ -198,18 +181,17 @@ INSTANTIATE_TEST_SUITE_P(Rates, EchoSize,
 
 TEST(Block, WithoutEchoMemoryTheOutputIsSilence)
 {
-    Reactor unprepared;
-    juce::AudioBuffer<float> buffer(2, 64);
-    buffer.clear();
-    buffer.setSample(0, 3, 0.5f);
-    juce::MidiBuffer midi;
+    tq::Scope scope;
+    tq::Voice unprepared(&scope);
+    EXPECT_FALSE(unprepared.playable());
+    std::vector<float> left(64, 0.5f), right(64, 0.5f);
     const auto on = noteOn(60, 100);
-    midi.addEvent(on.data(), 3, 0);
-    unprepared.processBlock(buffer, midi);
-    EXPECT_EQ(buffer.getMagnitude(0, 64), 0.0f);
-    EXPECT_TRUE(midi.isEmpty());
+    const tq::MidiEvent event { 0, 3, { on[0], on[1], on[2] } };
+    unprepared.process(tq::defaults, {}, &event, 1, left.data(), right.data(), 64);
+    EXPECT_EQ(energy(left) + energy(right), 0.0);
+    EXPECT_EQ(unprepared.keys().begin(), unprepared.keys().end()) << "its events are dropped";
 
-    rig::Block tiny(0.4);
+    rig::VoiceRig tiny(0.4);
     tiny.play(noteOn(60, 100), 64);
     EXPECT_EQ(energy(tiny.left) + energy(tiny.right), 0.0);
 }
@@ -218,10 +200,9 @@ namespace
 {
 // A phrase that touches everything that has state: notes, legato, bend, the wheel, a parameter
 // change, a tempo change and the echo tail.
-void phrase(rig::Block& b, rig::TempoHead& head)
+void phrase(rig::VoiceRig& b)
 {
-    head.bpm = 133.0;
-    b.reactor.setPlayHead(&head);
+    b.bpm = 133.0;
     b.set(ix::noise, 0.4f);
     b.event(17, noteOn(48, 110));
     b.run(700);
@@ -232,31 +213,30 @@ void phrase(rig::Block& b, rig::TempoHead& head)
     b.event(0, rig::controller(1, 90));
     b.event(100, noteOff(55));
     b.run(3000);
-    head.bpm = 71.0;
+    b.bpm = 71.0;
     b.event(1, noteOff(48));
     b.run(9000);
-    b.reactor.setPlayHead(nullptr);
+    b.bpm = {};
 }
 } // namespace
 
 TEST(Block, RendersAreBitIdenticalAfterEveryPrepare)
 {
-    rig::TempoHead head;
-    rig::Block b;
-    phrase(b, head);
+    rig::VoiceRig b;
+    phrase(b);
     const auto left = b.left, right = b.right;
     ASSERT_GT(energy(left), 1.0);
 
     for (const double between : { 48000.0, 96000.0, 44100.0 })
     {
-        b.reactor.prepareToPlay(between, 512);
+        b.prepare(between);
         b.run(333);
         b.set(ix::noise, 0.03f);
         b.set(ix::cutoff, 0.39f);
-        b.reactor.prepareToPlay(48000.0, 1024);
+        b.prepare(48000.0);
         b.left.clear();
         b.right.clear();
-        phrase(b, head);
+        phrase(b);
         EXPECT_TRUE(same(b.left, left)) << between;
         EXPECT_TRUE(same(b.right, right)) << between;
     }
@@ -264,52 +244,40 @@ TEST(Block, RendersAreBitIdenticalAfterEveryPrepare)
 
 TEST(Block, TheScopeHoldsEveryFourthLeftSample)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.play(noteOn(57, 100), 3000);
-    const std::uint32_t count = b.reactor.scopePos.load();
+    const std::uint32_t count = b.scope.pos.load();
     EXPECT_EQ(count, 3000u);
     for (std::uint32_t c = 0; c < count; c += 4)
         if (count - c <= 1024)
-            ASSERT_EQ(b.reactor.scope[(c / 4) % 256].load(), b.left[c]) << c;
+            ASSERT_EQ(b.scope.ring[(c / 4) % 256].load(), b.left[c]) << c;
 }
 
 TEST(Block, TheScopeCounterWrapsConsistently)
 {
-    rig::Block b;
-    b.reactor.scopePos = 0xfffffff0u;
+    rig::VoiceRig b;
+    b.scope.pos = 0xfffffff0u;
     b.play(noteOn(57, 100), 48);
-    EXPECT_EQ(b.reactor.scopePos.load(), 32u);
+    EXPECT_EQ(b.scope.pos.load(), 32u);
     for (std::uint32_t i = 0; i < 48; i += 4)
     {
         const std::uint32_t c = 0xfffffff0u + i;
-        ASSERT_EQ(b.reactor.scope[(c / 4) % 256].load(), b.left[i]) << i;
+        ASSERT_EQ(b.scope.ring[(c / 4) % 256].load(), b.left[i]) << i;
     }
 }
 
 TEST(Block, PrepareKeepsTheScopeAndForgetsHeldNotes)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.play(noteOn(57, 100), 400);
-    const float slot = b.reactor.scope[50].load();
-    b.reactor.prepareToPlay(44100.0, 256);
-    EXPECT_EQ(b.reactor.scopePos.load(), 400u);
-    EXPECT_EQ(b.reactor.scope[50].load(), slot);
-    EXPECT_EQ(b.reactor.heldCount, 0);
-    EXPECT_FALSE(b.reactor.engine.gate);
+    const float slot = b.scope.ring[50].load();
+    b.prepare(44100.0);
+    EXPECT_EQ(b.scope.pos.load(), 400u);
+    EXPECT_EQ(b.scope.ring[50].load(), slot);
+    EXPECT_TRUE(b.held().empty());
+    EXPECT_FALSE(b.engine().gate);
     b.run(100);
     EXPECT_EQ(energy({ b.left.begin() + 400, b.left.end() }), 0.0) << "silent after the reset";
 }
 
-TEST(Block, ExtraChannelsAreCleared)
-{
-    Reactor r;
-    r.prepareToPlay(48000.0, 64);
-    juce::AudioBuffer<float> buffer(3, 64);
-    for (int c = 0; c < 3; ++c)
-        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.7f, 64);
-    juce::MidiBuffer midi;
-    r.processBlock(buffer, midi);
-    EXPECT_EQ(buffer.getMagnitude(2, 0, 64), 0.0f);
-    EXPECT_EQ(buffer.getMagnitude(0, 0, 64), 0.0f);
-}
 } // namespace

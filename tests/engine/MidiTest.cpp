@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "BlockRig.h"
+#include "VoiceRig.h"
 
 using rig::Bytes;
 using rig::controller;
@@ -33,14 +33,14 @@ class Stack : public testing::TestWithParam<StackCase>
 TEST_P(Stack, LastNotePriority)
 {
     const StackCase& c = GetParam();
-    rig::Block b;
+    rig::VoiceRig b;
     // Every event but the last is followed by 0.3 s: the envelope is then past its attack and
     // the ENV source has run down, so a restart by the last event shows.
     for (std::size_t i = 0; i + 1 < c.events.size(); ++i)
         b.play(c.events[i], 14400);
     b.play(c.events.back(), 1);
 
-    const tq::Engine& e = b.reactor.engine;
+    const tq::Engine& e = b.engine();
     EXPECT_EQ(e.note, c.note);
     EXPECT_FLOAT_EQ(static_cast<float>(e.velocity), c.velocity / 127.0f);
     EXPECT_EQ(e.gate, c.gate);
@@ -72,51 +72,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Midi, VelocityMemoryOutlivesTheStackAndAReset)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.play(noteOn(60, 127), 100);
     b.play(noteOff(60), 100);
-    b.reactor.prepareToPlay(48000.0, 1024);
-    EXPECT_EQ(b.reactor.heldCount, 0) << "held notes are forgotten";
-    EXPECT_EQ(b.reactor.noteVelocity[60], 1.0f);
+    b.prepare(48000.0);
+    EXPECT_TRUE(b.held().empty()) << "held notes are forgotten";
+    EXPECT_EQ(b.voice.keys().velocityOf(60), 1.0f);
 }
 
 TEST(Midi, LongEventsAreSkipped)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     const Bytes sysex { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0x90, 0x3c, 0x64, 0xf7 };
     b.play(sysex, 10);
-    EXPECT_EQ(b.reactor.heldCount, 0);
-    EXPECT_FALSE(b.reactor.engine.gate);
+    EXPECT_TRUE(b.held().empty());
+    EXPECT_FALSE(b.engine().gate);
 }
 
 TEST(Midi, ANoteOutOfSilenceStartsAtItsPitchAndOneOverASoundingVoiceGlides)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.play(noteOn(60, 100), 1);
-    EXPECT_EQ(b.reactor.engine.glideNote, 60.0);
+    EXPECT_EQ(b.engine().glideNote, 60.0);
 
     b.play(noteOn(72, 100), 1);
-    EXPECT_GT(b.reactor.engine.glideNote, 60.0);
-    EXPECT_LT(b.reactor.engine.glideNote, 61.0);
+    EXPECT_GT(b.engine().glideNote, 60.0);
+    EXPECT_LT(b.engine().glideNote, 61.0);
 
     // Both keys released, the voice still in its release tail: the next note glides too.
     b.play(noteOff(72), 1);
     b.play(noteOff(60), 4800);
     b.run(4800);
-    ASSERT_FALSE(b.reactor.engine.gate);
-    ASSERT_GE(b.reactor.engine.env, 0.0001);
-    const double before = b.reactor.engine.glideNote;
+    ASSERT_FALSE(b.engine().gate);
+    ASSERT_GE(b.engine().env, 0.0001);
+    const double before = b.engine().glideNote;
     b.play(noteOn(48, 100), 1);
-    EXPECT_NE(b.reactor.engine.glideNote, 48.0);
-    EXPECT_LT(std::abs(b.reactor.engine.glideNote - before), 0.1);
+    EXPECT_NE(b.engine().glideNote, 48.0);
+    EXPECT_LT(std::abs(b.engine().glideNote - before), 0.1);
 
     // Long silent: the envelope is below 0.0001 and the note starts at its own pitch.
     b.play(noteOff(48), 48000);
     for (int i = 0; i < 10; ++i)
         b.run(48000);
-    ASSERT_LT(b.reactor.engine.env, 0.0001);
+    ASSERT_LT(b.engine().env, 0.0001);
     b.play(noteOn(50, 100), 1);
-    EXPECT_EQ(b.reactor.engine.glideNote, 50.0);
+    EXPECT_EQ(b.engine().glideNote, 50.0);
 }
 
 struct WheelCase
@@ -131,9 +131,9 @@ class PitchWheel : public testing::TestWithParam<WheelCase>
 
 TEST_P(PitchWheel, BendsMinusTwoToAlmostPlusTwo)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     b.play(wheel(GetParam().value), 1);
-    EXPECT_EQ(b.reactor.engine.bend, GetParam().semitones);
+    EXPECT_EQ(b.engine().bend, GetParam().semitones);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PitchWheel,
@@ -142,13 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Values, PitchWheel,
 
 TEST(Midi, ModulationWheelIsControllerOneOver127)
 {
-    rig::Block b;
+    rig::VoiceRig b;
     for (const int value : { 0, 64, 127 })
     {
         b.play(controller(1, value), 1);
-        EXPECT_EQ(b.reactor.engine.modWheel, value / 127.0);
+        EXPECT_EQ(b.engine().modWheel, value / 127.0);
     }
     b.play(controller(33, 0), 1);  // its fine part is not read
-    EXPECT_EQ(b.reactor.engine.modWheel, 1.0);
+    EXPECT_EQ(b.engine().modWheel, 1.0);
 }
 } // namespace

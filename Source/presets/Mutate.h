@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "presets/Sound.h"
+#include "engine/Index.h"
 
 namespace tq
 {

@@ -1,4 +1,4 @@
-#include "editor/Mutate.h"
+#include "presets/Mutate.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@ namespace
 // How far one step may move each control, in real units (0 to 1). Zero leaves it alone:
 // the interval would retune the sound, level and the pad belong to the player. Controls that
 // can run away (resonance, feedback, drive, noise, echo feedback) get short reaches.
-constexpr std::array<float, 32> reach {
+constexpr std::array<float, tq::ix::controls> reach {
     0.12f, 0.12f, 0.0f,  0.03f, 0.10f, 0.10f, 0.05f, 0.06f,  // generator, mixer
     0.08f, 0.08f, 0.08f, 0.07f, 0.08f, 0.06f, 0.10f, 0.05f,  // modulator, core
     0.05f, 0.08f, 0.08f, 0.08f, 0.08f, 0.10f, 0.06f, 0.125f, // amplifier, motion
@@ -63,15 +63,15 @@ Snapshot mutate(const Snapshot& sound, std::uint32_t& seed)
             out[i] = reflect(sound[i] + reach[i] * nudge(seed), 0.0f, 1.0f);
 
     int routes = 0;
-    for (size_t p = 32; p < 96; ++p)
+    for (int p = ix::matrix; p < ix::count; ++p)
     {
-        const float depth = sound[p];
+        const float depth = sound[static_cast<size_t>(p)];
         if (depth == 0.0f)
             continue;
         ++routes;
-        const float r = p % 8 == 0 ? pitchReach : depthReach;
+        const float r = ix::targetOf(p) == ix::dst::pitch ? pitchReach : depthReach;
         const float size = reflect(std::abs(depth) + r * nudge(seed), weakest, 1.0f);
-        out[p] = depth > 0.0f ? size : -size;
+        out[static_cast<size_t>(p)] = depth > 0.0f ? size : -size;
     }
 
     // Half the time, one new gentle route from a performance or motion source (not the pad)
@@ -80,7 +80,7 @@ Snapshot mutate(const Snapshot& sound, std::uint32_t& seed)
     {
         const auto source = static_cast<size_t>(next(seed) % 6u);
         const auto target = static_cast<size_t>(1u + next(seed) % 7u);
-        const size_t p = 32 + 8 * source + target;
+        const auto p = static_cast<size_t>(ix::cell(static_cast<int>(source), static_cast<int>(target)));
         if (out[p] == 0.0f)
         {
             const float size = 0.15f + 0.2f * uniform(seed);

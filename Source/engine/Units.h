@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cmath>
+
+// The maps from a parameter's real value to the unit it means, where the voice and the panel's
+// value text read the same quantity: both call these, so what the panel shows is what plays.
+namespace tq
+{
+// Filter cutoff in Hz for the control c (0 to 1) at the gliding pitch: 32 Hz to about
+// 20.2 kHz at note 48, following the keyboard by a fifth of an octave per octave.
+inline double cutoffHz(double c, double glideNote)
+{
+    return 32.0 * std::exp2(9.3 * c + (glideNote - 48.0) / 60.0);
+}
+
+// LFO A's rate in Hz for its control v (0 to 1): 0.025 Hz to 25.6 Hz, the power of two in
+// single precision.
+inline double lfoAHz(float v)
+{
+    return 0.025 * static_cast<double>(std::exp2f(10.0f * v));
+}
+} // namespace tq
