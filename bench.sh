@@ -12,12 +12,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 tools/ensure-packages build test bench
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$jobs" --target ovra-peer-bench
-# Every target of bench/ (Google Benchmark programs), whichever exist.
-cmake --build "$build/bench" --parallel "$jobs"
+# The Google Benchmark programs of bench/ (the target `benchmarks`) and the peer comparison; any
+# generator will do.
+cmake --build "$build" --parallel "$jobs" --target benchmarks ovra-peer-bench
 
-for program in "$build"/bench/*; do
-    [[ -f $program && -x $program ]] || continue
+for program in $(cat "$build/bench/programs.txt"); do
     echo
     echo "== $(basename "$program")"
     "$program"

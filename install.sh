@@ -18,16 +18,23 @@ else
 fi
 cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 OVRA_Standalone ovra-inspect
 
-bundle="$build/OVRA_artefacts/Release/LV2/OVRA.lv2"
+# The build's install rules lay out PREFIX/lib/lv2/OVRA.lv2 and PREFIX/bin/ovra; each goes into a
+# staging folder beside its destination first and is then moved into place, so a host never
+# sees half a bundle and a running ovra keeps its file.
+staged() {  # COMPONENT DESTINATION_DIR: installs the component under a fresh folder in DESTINATION_DIR
+    local folder
+    folder=$(mktemp -d "$2/.OVRA-install.XXXXXX")
+    cmake --install "$build" --component "$1" --prefix "$folder" >/dev/null || { rm -rf "$folder"; return 1; }
+    echo "$folder"
+}
+
 mkdir -p "$prefix"
-# Copy beside the old bundle first, then swap, so a host never sees half a bundle.
-staging=$(mktemp -d "$prefix/.OVRA.lv2.XXXXXX")
+staging=$(staged bundle "$prefix")
 trap 'rm -rf "$staging"' EXIT
-cp -r "$bundle/." "$staging/"
 rm -rf "$prefix/OVRA.lv2.old"
 [[ -d $prefix/OVRA.lv2 ]] && mv "$prefix/OVRA.lv2" "$prefix/OVRA.lv2.old"
-mv "$staging" "$prefix/OVRA.lv2"
-rm -rf "$prefix/OVRA.lv2.old"
+mv "$staging/lib/lv2/OVRA.lv2" "$prefix/OVRA.lv2"
+rm -rf "$prefix/OVRA.lv2.old" "$staging"
 trap - EXIT
 echo "Installed $prefix/OVRA.lv2"
 
@@ -36,12 +43,10 @@ case $prefix in
     *) bindir=$HOME/.local/bin ;;
 esac
 mkdir -p "$bindir"
-# Copied beside the old one and renamed over it, so a running ovra keeps its file.
-copy=$(mktemp "$bindir/.ovra.XXXXXX")
-trap 'rm -f "$copy"' EXIT
-cp "$build/OVRA_artefacts/Release/Standalone/OVRA" "$copy"
-chmod 755 "$copy"
-mv -f "$copy" "$bindir/ovra"
+staging=$(staged standalone "$bindir")
+trap 'rm -rf "$staging"' EXIT
+mv -f "$staging/bin/ovra" "$bindir/ovra"
+rm -rf "$staging"
 trap - EXIT
 echo "Installed $bindir/ovra, the standalone OVRA (JACK or ALSA audio, MIDI inputs, an on-screen keyboard)"
 case ":$PATH:" in

@@ -82,7 +82,7 @@ void lv2Run(benchmark::State& state)
     const double rate = 48000.0;
     const int block = static_cast<int>(state.range(0));
     lv2host::World world({ OVRA_BUNDLE_DIR });
-    lv2host::Instance instance(world, world.require("https://zembrak.audio/lv2/Ovra"), rate, block);
+    lv2host::Instance instance(world, world.require(OVRA_LV2_URI), rate, block);
     instance.midi(0, 0x90, 48, 100);
     const int blocksPerSecond = static_cast<int>(rate) / block;
     for (int b = 0; b < blocksPerSecond; ++b)

@@ -58,14 +58,18 @@ TEST(LanguageSwitch, StoresWritesTheFileAndTellsTheHost)
     {
         SCOPED_TRACE(++presses);
         if (file.exists())
+        {
             ASSERT_TRUE(file.setLastModificationTime(juce::Time(2001, 0, 1, 12, 0)));
+        }
         const auto old = file.getLastModificationTime();
         mouse.click(s.at);
         EXPECT_EQ(reactor.english.load(), s.english);
         EXPECT_EQ(sprak(), s.stored);
         EXPECT_EQ(changes.stateChanges, presses);
         if (presses == 2)
+        {
             EXPECT_EQ(file.getLastModificationTime(), old);  // the same choice is not rewritten
+        }
     }
     EXPECT_EQ(changes.otherChanges, 0);
     EXPECT_TRUE(recorder.log.empty());  // no parameter moved

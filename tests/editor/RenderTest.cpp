@@ -167,7 +167,9 @@ TEST_F(Render, ScopeTraceFollowsTheRing)
             EXPECT_LE(distance(at(image, fine, x, c.y), accent), 40) << x;
             for (const float y : { 650.0f, 669.0f, 688.0f })
                 if (y != c.y)
+                {
                     EXPECT_GT(distance(at(image, fine, x, y), accent), 100) << x << ", " << y;
+                }
         }
     }
 

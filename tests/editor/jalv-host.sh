@@ -3,7 +3,7 @@
 # dummy backend, under a private Xvfb. Everything started here is stopped by its PID on exit.
 set -euo pipefail
 
-uri="https://zembrak.audio/lv2/Ovra"
+uri=${OVRA_LV2_URI:?the test sets the plug-in URI}
 bundle=$(cd "$1" 2>/dev/null && pwd || echo "$1")  # hosts need an absolute LV2_PATH
 source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
 log=$work/jalv.log

@@ -250,7 +250,9 @@ TEST(Block, TheScopeHoldsEveryFourthLeftSample)
     EXPECT_EQ(count, 3000u);
     for (std::uint32_t c = 0; c < count; c += 4)
         if (count - c <= 1024)
+        {
             ASSERT_EQ(b.scope.ring[(c / 4) % 256].load(), b.left[c]) << c;
+        }
 }
 
 TEST(Block, TheScopeCounterWrapsConsistently)

@@ -70,7 +70,7 @@ TEST(Echo, LongestDelaysFitTheMemoryAndInterpolateBetweenFrames)
     s.engine.pan = 0.0;
     const auto out = s.impulse(0.01, 54000);
     const double stored = std::tanh(0.01);
-    const auto echoOf = [](float out) { return std::atanh(static_cast<double>(out) / 0.92) / (1.45 * static_cast<double>(0.2f)); };
+    const auto echoOf = [](float heard) { return std::atanh(static_cast<double>(heard) / 0.92) / (1.45 * static_cast<double>(0.2f)); };
     EXPECT_NEAR(echoOf(out[36741].left), 0.4 * stored, 1e-7);
     EXPECT_NEAR(echoOf(out[36742].left), 0.6 * stored, 1e-7);
     EXPECT_NEAR(echoOf(out[53978].right), 0.6 * stored, 1e-7);

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase { "malformedNoteOffIgnored", { noteOn(60, 100), Bytes { 0x80, 255, 0 } }, 60, 100, true, false, { 60 } },
         StackCase { "truncatedNoteOnIgnored", { noteOn(60, 100), Bytes { 0x90, 64 } }, 60, 100, true, false, { 60 } },
         StackCase { "aftertouchAndProgramIgnored", { noteOn(60, 100), Bytes { 0xd0, 100 }, Bytes { 0xc0, 5 } }, 60, 100, true, false, { 60 } }),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(Midi, VelocityMemoryOutlivesTheStackAndAReset)
 {

@@ -95,7 +95,7 @@ void free(void* p)
 
 namespace
 {
-const std::string uri = "https://zembrak.audio/lv2/Ovra";
+const std::string uri = OVRA_LV2_URI;
 
 struct Scope
 {

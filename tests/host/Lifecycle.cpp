@@ -13,7 +13,7 @@
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
-    const std::string uri = "https://zembrak.audio/lv2/Ovra";
+    const std::string uri = OVRA_LV2_URI;
     try
     {
         lv2host::World world({ OVRA_BUNDLE_DIR });

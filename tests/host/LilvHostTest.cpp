@@ -25,7 +25,7 @@
 
 namespace
 {
-const std::string uri = "https://zembrak.audio/lv2/Ovra";
+const std::string uri = OVRA_LV2_URI;
 const std::string stateKey = uri + ":StateString";
 
 // The install script points this at the installed bundle; CTest at the one in the build tree.

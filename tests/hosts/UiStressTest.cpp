@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace
 {
-const std::string uri = "https://zembrak.audio/lv2/Ovra";
+const std::string uri = OVRA_LV2_URI;
 constexpr std::uint32_t ink = 0x201f1b;
 
 // Runs xdotool with these arguments and returns its exit status.

@@ -39,9 +39,13 @@ TEST(Mutate, StepsStayInRangeSmallAndKeepTuningLevelAndPad)
                 const float low = i < 32 ? 0.0f : -1.0f;
                 ASSERT_TRUE(std::isfinite(next[i]) && next[i] >= low && next[i] <= 1.0f) << "parameter " << i;
                 if (i < 32)
+                {
                     ASSERT_LE(std::abs(next[i] - sound[i]), 0.125f) << "parameter " << i;
+                }
                 else if (sound[i] != 0.0f)
+                {
                     ASSERT_TRUE(next[i] * sound[i] > 0.0f) << "route " << i << " changed sign or vanished";
+                }
                 moved += next[i] != sound[i];
             }
             ASSERT_GE(moved, 10);  // a step is audible

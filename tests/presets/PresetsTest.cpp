@@ -40,8 +40,12 @@ void expectChanges(const Expected& e)
         EXPECT_EQ(v[static_cast<size_t>(index)], value) << "preset " << e.preset << " parameter " << index;
     }
     for (size_t i = 0; i < 96; ++i)
+    {
         if (!listed[i])
+        {
             EXPECT_EQ(v[i], base[i]) << "preset " << e.preset << " parameter " << i << " must keep the base";
+        }
+    }
 }
 
 TEST(Presets, HandSetPresetsChangeTheirListedValues)

@@ -70,7 +70,7 @@ Render render(int preset)
 std::string probeText(const Render& r)
 {
     std::string text;
-    char number[32];
+    char number[64];
     for (const int at : probes)
     {
         std::snprintf(number, sizeof number, " %.9g/%.9g", static_cast<double>(r.left[static_cast<std::size_t>(at)]),

@@ -124,7 +124,7 @@ TEST_P(Robustness, StaysFiniteBoundedAndOffTheHeap)
 INSTANTIATE_TEST_SUITE_P(Sounds, Robustness,
                          testing::Values(Sound { "random", 0 }, Sound { "lowEnds", 1 }, Sound { "allOne", 2 },
                                          Sound { "allZero", 3 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HeapCounter, SeesAllocationsOfThisThread)
 {

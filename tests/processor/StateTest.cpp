@@ -320,7 +320,9 @@ TEST(State, RandomAndMutatedBlobsAreAbsorbed)
         restore(reactor, blob);
         const bool acceptable = (blob.size() == 392 && getInt(blob, 0) == 1) || (blob.size() == 400 && getInt(blob, 0) == 2);
         if (!acceptable)
+        {
             ASSERT_EQ(save(reactor), before) << "round " << round;
+        }
         const auto v = values(reactor);
         for (int i = 0; i < 96; ++i)
         {

@@ -336,4 +336,4 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase { "noOutput", { "--bundle", "BUNDLE", "-n", "60:0:1" }, "no output file", 2 },
         BadCase { "unknownOption", { "--loud", "-n", "60:0:1", "OUT" }, "unknown option --loud", 2 },
         BadCase { "missingValue", { "-n", "60:0:1", "OUT", "--preset" }, "--preset needs a value", 2 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });

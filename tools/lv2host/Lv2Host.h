@@ -71,7 +71,7 @@ private:
 class State
 {
 public:
-    explicit State(LilvState* state) : state(state) {}
+    explicit State(LilvState* saved) : state(saved) {}
     ~State();
     State(const State&) = delete;
     State& operator=(const State&) = delete;

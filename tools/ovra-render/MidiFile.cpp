@@ -16,8 +16,8 @@ namespace
 class Reader
 {
 public:
-    Reader(const std::vector<std::uint8_t>& data, std::size_t begin, std::size_t end, const std::string& where)
-        : data(data), pos(begin), end(end), where(where)
+    Reader(const std::vector<std::uint8_t>& file, std::size_t begin, std::size_t stop, const std::string& chunk)
+        : data(file), pos(begin), end(stop), where(chunk)
     {
     }
 

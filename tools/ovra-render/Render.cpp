@@ -16,7 +16,7 @@ namespace render
 {
 namespace
 {
-const char* const uri = "https://zembrak.audio/lv2/Ovra";
+const char* const uri = OVRA_LV2_URI;
 
 // The parameters settle from their defaults for this long before the music starts: a host's
 // parameter messages reach the instrument through its 8 ms smoothing.

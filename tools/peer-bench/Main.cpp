@@ -135,8 +135,8 @@ std::string cpuModel()
 
 struct Contender
 {
-    Contender(const Peer* peer, const LilvPlugin* plugin, std::string failure = {})
-        : peer(peer), plugin(plugin), failure(std::move(failure)) {}
+    Contender(const Peer* who, const LilvPlugin* found, std::string why = {})
+        : peer(who), plugin(found), failure(std::move(why)) {}
 
     const Peer* peer;
     const LilvPlugin* plugin;

@@ -14,7 +14,7 @@ struct Peer
     const char* absence;  // printed when it is not found; nullptr: a missing peer is an error
 };
 
-constexpr const char* ovraUri = "https://zembrak.audio/lv2/Ovra";
+constexpr const char* ovraUri = OVRA_LV2_URI;
 
 constexpr Peer peers[] {
     { "ovra", "OVRA", ovraUri, "(this build)", nullptr },
