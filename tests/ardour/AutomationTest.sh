@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Automation drawn in Ardour plays into OVRA: a session with a held note and a FILTER lane that
+# ramps from 0.1 to 0.9 exports brighter at the end than at the start, and so does the same
+# session after a second Ardour process has opened and saved it again. Ardour runs headless on
+# its dummy backend (ardour7-lua) and exports with ardour7-export, each in a process of its own.
+# Usage: AutomationTest.sh BUNDLE_DIR WAV_BRIGHTNESS
+source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bundle=$(cd "$1" 2>/dev/null && pwd || echo "$1") brightness=$2  # hosts need an absolute LV2_PATH
+uri=https://zembrak.audio/lv2/Ovra
+require_tools ardour7-lua ardour7-export
+[[ -f $bundle/manifest.ttl ]] || fail "no LV2 bundle at $bundle"
+[[ -x $brightness ]] || fail "no brightness tool at $brightness"
+# Only the folder of the bundle under test: no installed copy of OVRA can stand in for it.
+export LV2_PATH=$(dirname "$bundle")
+log=$work/ardour.log
+
+# ardour7-export exits 0 whatever happens; only the file it writes tells.
+export_session() {
+    local dir=$1 wav=$2
+    ardour7-export -b float -o "$wav" "$dir" song >>"$log" 2>&1 || fail "ardour7-export failed on $dir"
+    # 4.5 s of stereo float at 48 kHz, and a header.
+    (($(stat -c %s "$wav" 2>/dev/null || echo 0) > 1728000)) || fail "ardour7-export wrote no 4.5 s file from $dir"
+}
+
+# Mean frequency (Hz) of a stretch, into the variable named first.
+measure() {
+    local -n into=$1
+    local line
+    line=$("$brightness" "$2" "$3" "$4") || fail "cannot measure $2 from $3 to $4 s"
+    into=${line%% *}
+}
+
+# Dark: FILTER at 0.1 until 1 s. Bright: FILTER at 0.9 from 3 s. The note ends at 4 s.
+# Sets early and late.
+expect_brightening() {
+    local what=$1 wav=$2
+    measure early "$wav" 0.3 0.8
+    measure late "$wav" 3.3 3.8
+    awk -v e="$early" -v l="$late" 'BEGIN { exit !(l >= 3 * e) }' \
+        || fail "$what: FILTER's ramp did not brighten the note (mean frequency $early Hz early, $late Hz late)"
+    echo "ok: $what: mean frequency $early Hz with FILTER at 0.1, $late Hz at 0.9"
+}
+
+ardour7-lua "$here/make-session.lua" "$work/song" song "$uri" >>"$log" 2>&1 \
+    || fail "the session could not be made"
+export_session "$work/song" "$work/first.wav"
+expect_brightening "first export" "$work/first.wav"
+early1=$early late1=$late
+
+ardour7-lua "$here/reopen-session.lua" "$work/song" song >>"$log" 2>&1 \
+    || fail "the second Ardour process did not find the FILTER lane as saved"
+grep -q '^reopened: FILTER lane with 4 points' "$log" || fail "the second process did not report the lane"
+echo "ok: a second Ardour process reopened the session, found the lane and saved it again"
+export_session "$work/song" "$work/second.wav"
+expect_brightening "export after reopening" "$work/second.wav"
+early2=$early late2=$late
+
+# The same brightening: both stretches measure the same in both exports, to 1 %.
+awk -v a="$early1" -v b="$early2" -v c="$late1" -v d="$late2" \
+    'function near(x, y) { return (x - y) ^ 2 <= (0.01 * x) ^ 2 } BEGIN { exit !(near(a, b) && near(c, d)) }' \
+    || fail "the reopened session brightens differently: $early1 -> $late1 Hz before, $early2 -> $late2 Hz after"
+echo "ok: the reopened session brightens the same: $early2 -> $late2 Hz"
+echo "passed"

@@ -1,0 +1,35 @@
+-- Run by ardour7-lua: reopen-session.lua DIR NAME
+-- A second Ardour process opens the saved session and saves it again, as a musician does
+-- the next day. The FILTER lane must come back with its four points, still playing.
+local dir, name = arg[1], arg[2]
+
+local function fail(message) print("FAIL: " .. message) os.exit(1) end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:start(false)
+local session = load_session(dir, name)
+if not session then fail("the session in " .. dir .. " does not open") end
+
+local route = session:route_by_name("OVRA")
+if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+local plugin = route:nth_plugin(0):to_automatable()
+local filter
+for parameter in plugin:all_automatable_params():iter() do
+    local control = plugin:automation_control(parameter, false)
+    if not control:isnil() and control:name():sub(-4) == ":r12" then filter = control end
+end
+if not filter then fail("the reopened plug-in has no control for r12") end
+if filter:automation_state() ~= ARDOUR.AutoState.Play then fail("the FILTER lane no longer plays") end
+local lane = filter:alist()
+if lane:size() ~= 4 then fail("the FILTER lane has " .. lane:size() .. " points, not 4") end
+local rate = session:nominal_sample_rate()
+for _, point in ipairs({ { 0.5, 0.1 }, { 2, 0.5 }, { 4, 0.9 } }) do
+    local value = lane:eval(Temporal.timepos_t(math.floor(point[1] * rate)))
+    if math.abs(value - point[2]) > 0.001 then
+        fail(string.format("the lane gives %.3f at %.1f s, not %.3f", value, point[1], point[2]))
+    end
+end
+
+session:save_state("", false, false, false, false, false)
+print("reopened: FILTER lane with " .. lane:size() .. " points, playing")
+close_session()
