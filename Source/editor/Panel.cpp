@@ -31,6 +31,8 @@ void Panel::timerCallback()
 
 void Panel::endGesture()
 {
+    if (dragIndex >= 0)
+        reportEdit();
     if (dragIndex == padIndex)
     {
         processor.params[tq::ix::padX]->endChangeGesture();
@@ -53,6 +55,7 @@ void Panel::write(int index, float v)
 void Panel::applyPreset(int n)
 {
     processor.applyPreset(n);
+    reportEdit();
 }
 
 void Panel::mutate()
@@ -69,6 +72,7 @@ void Panel::mutate()
             parameter->setValueNotifyingHost(parameter->convertTo0to1(next[j]));
             parameter->endChangeGesture();
         }
+    reportEdit();
 }
 
 void Panel::chooseLanguage(bool english)
@@ -76,6 +80,15 @@ void Panel::chooseLanguage(bool english)
     processor.english.exchange(english);
     rememberLanguage(english);
     // The language is saved with the instance, not in any parameter.
-    processor.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
+    reportEdit();
     repaint();
+}
+
+// The framework's LV2 client turns this notice into state:StateChanged. Parameter edits need it
+// too: a host that keeps its own copy of the values may ignore the plug-in's patch:Set, and
+// Ardour does, so that without it an edit on the panel leaves the session marked unmodified
+// and closing it does not offer to save the edit.
+void Panel::reportEdit()
+{
+    processor.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
 }

@@ -30,12 +30,15 @@ public:
     static juce::String value(int index, float v);
 
     // Ends the change gesture a press opened, if any: pad 30 then 31, or the one parameter.
+    // An ended gesture is reported to the host as a change of state.
     void endGesture();
 
-    // Writes preset n (0 to 15) into every parameter, each in its own gesture.
+    // Writes preset n (0 to 15) into every parameter, each in its own gesture, and reports the
+    // change of state.
     void applyPreset(int n);
 
-    // Moves the current sound one step away from where it is, each change in its own gesture.
+    // Moves the current sound one step away from where it is, each change in its own gesture,
+    // and reports the change of state.
     void mutate();
 
     // Shows and stores the language, records it in the settings file and tells the host.
@@ -58,6 +61,8 @@ private:
     // Sets parameter index to real value v, clamped, inside a gesture already open.
     void write(int index, float v);
     void writePad(juce::Point<int> p);
+    // Tells the host that the instance's state changed (the framework's non-parameter notice).
+    void reportEdit();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
 };
