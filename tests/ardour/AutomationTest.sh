@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bundle=$(cd "$1" 2>/dev/null && pwd || echo "$1") brightness=$2  # hosts need an absolute LV2_PATH
-uri=https://zembrak.audio/lv2/Ovra
+uri=${OVRA_LV2_URI:?the test sets the plug-in URI}
 require_tools ardour7-lua ardour7-export
 [[ -f $bundle/manifest.ttl ]] || fail "no LV2 bundle at $bundle"
 [[ -x $brightness ]] || fail "no brightness tool at $brightness"
