@@ -399,6 +399,14 @@ bool Instance::tempo(double beatsPerMinute, int frame)
     return true;
 }
 
+bool Instance::atom(int frame, const void* atom, std::uint32_t bytes)
+{
+    if (bytes < sizeof(LV2_Atom) || !beginEvent(frame, bytes - static_cast<std::uint32_t>(sizeof(LV2_Atom))))
+        return false;
+    lv2_atom_forge_write(&forge, atom, bytes);
+    return true;
+}
+
 void Instance::run(int frames)
 {
     frames = std::clamp(frames, 0, bufferFrames);

@@ -111,6 +111,9 @@ public:
     bool set(const std::string& parameterUri, float value, int frame = 0);
     bool set(LV2_URID parameter, float value, int frame = 0);  // mapped beforehand: allocates nothing
     bool tempo(double beatsPerMinute, int frame = 0);
+    // Any atom, header first, copied as it is: a test may give a header that claims more
+    // bytes than follow it, as a damaged host buffer would.
+    bool atom(int frame, const void* atom, std::uint32_t bytes);
 
     // Runs one block of `frames` samples with the queued events, then clears the queue. Work
     // the plug-in scheduled during the block is done right after it, in this thread, and the
