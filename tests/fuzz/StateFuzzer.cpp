@@ -1,11 +1,15 @@
-// libFuzzer target: arbitrary bytes as a saved state. The processor must absorb anything, keep
-// every parameter inside its range and ignore a blob whose size or version it does not accept.
+// libFuzzer target: arbitrary bytes as a saved state, twice. As the blob: the processor must
+// absorb anything, keep every parameter inside its range and ignore a blob whose size or version
+// it does not accept. As the StateString property a host hands back: the boundary lets a text
+// reach the client's decoder only when it is the client's own encoding of some block, and that
+// block then goes the blob's way; the client's encoding of the bytes must always get through.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "Plugin.h"
+#include "boundary/StateText.h"
 #include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -14,7 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace
+{
+void restoreBlob(const void* data, std::size_t size)
 {
     Reactor reactor;
     juce::MemoryBlock before;
@@ -50,5 +56,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   && std::memcmp(static_cast<const char*>(again.getData()) + 392,
                                  static_cast<const char*>(after.getData()) + 392, 8) == 0,
               "preset, language or width lost in a round trip");
+}
+
+void restoreText(const std::uint8_t* data, std::size_t size)
+{
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (!guard::readableStateText(bytes, size))
+        return;  // the boundary refuses it before anything is decoded
+
+    // What the client's restore does with the property next.
+    const juce::String text(bytes, size);
+    juce::MemoryBlock block;
+    block.fromBase64Encoding(text);
+    fuzzCheck(block.getSize() <= size, "a readable text decoded to more bytes than it has");
+    fuzzCheck(block.toBase64Encoding() == text, "a readable text is not the client's encoding of its block");
+    restoreBlob(block.getData(), block.getSize());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    restoreBlob(data, size);
+    restoreText(data, size);
+
+    const juce::String encoded = juce::MemoryBlock(data, size).toBase64Encoding();
+    fuzzCheck(guard::readableStateText(encoded.toRawUTF8(), encoded.getNumBytesAsUTF8() + 1),
+              "the client's own encoding was refused");
     return 0;
 }
