@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -63,7 +64,8 @@ Write raw(LV2_URID type, std::vector<std::uint8_t> bytes)
 {
     return [type, bytes](LV2_Atom_Forge& f) {
         lv2_atom_forge_atom(&f, static_cast<std::uint32_t>(bytes.size()), type);
-        lv2_atom_forge_write(&f, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            lv2_atom_forge_write(&f, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     };
 }
 
@@ -259,6 +261,36 @@ TEST_F(Boundary, RawStatePropertiesOfAnyContentAreRejected)
         auto instance = played();
         const auto before = saved(*instance);
         EXPECT_NE(instance->restoreProperties(c.properties), LV2_STATE_SUCCESS);
+        EXPECT_EQ(saved(*instance), before);
+        expectSound(*instance);
+    }
+}
+
+// The client reads a program number before the text; OVRA's one program changes nothing, and
+// neither does any other number: the bundle's own preset, as lilv finds it, and odd ones.
+TEST_F(Boundary, ProgramNumbersChangeNothing)
+{
+    {
+        auto instance = played();
+        const auto before = saved(*instance);
+        LilvNode* preset = lilv_new_uri(world->lilv(), (uri + ":preset1").c_str());
+        lilv_world_load_resource(world->lilv(), preset);
+        LilvState* state = lilv_state_new_from_world(world->lilv(), world->mapFeature(), preset);
+        lilv_node_free(preset);
+        ASSERT_NE(state, nullptr);
+        const lv2host::State owned(state);
+        instance->restore(owned);
+        EXPECT_EQ(saved(*instance), before);
+        expectSound(*instance);
+    }
+    for (std::int32_t program : { 0, -1, 1, INT32_MIN, INT32_MAX })
+    {
+        SCOPED_TRACE(program);
+        auto instance = played();
+        const auto before = saved(*instance);
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &program, 4);
+        instance->restoreProperties({ { uri + ":Program", { LV2_ATOM__Int, bytes } } });
         EXPECT_EQ(saved(*instance), before);
         expectSound(*instance);
     }
