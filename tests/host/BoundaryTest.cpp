@@ -42,22 +42,28 @@ std::string bundleDir()
     return dir != nullptr ? dir : OVRA_BUNDLE_DIR;
 }
 
-// One atom forged into a buffer of its own, as a host builds the events of its atom input.
+using Write = std::function<void(LV2_Atom_Forge&)>;
+
+// One object forged into a buffer of its own, as a host builds the events of its atom input:
+// its type and the properties that `fields` writes.
 struct Atom
 {
-    explicit Atom(lv2host::World& world)
+    Atom(lv2host::World& world, LV2_URID type, const Write& fields)
     {
         lv2_atom_forge_init(&forge, world.mapFeature());
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(room.data()), sizeof room);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, type);
+        fields(forge);
+        lv2_atom_forge_pop(&forge, &frame);
+        bytes = static_cast<std::uint32_t>(sizeof(LV2_Atom)) + header().size;
     }
-    const LV2_Atom* get() const { return reinterpret_cast<const LV2_Atom*>(room.data()); }
-    std::uint32_t bytes() const { return static_cast<std::uint32_t>(sizeof(LV2_Atom)) + get()->size; }
+    LV2_Atom& header() { return *reinterpret_cast<LV2_Atom*>(room.data()); }
 
     LV2_Atom_Forge forge {};
     std::array<std::uint64_t, 128> room {};
+    std::uint32_t bytes = 0;  // as forged, whatever the header says later
 };
-
-using Write = std::function<void(LV2_Atom_Forge&)>;
 
 // An atom of the given type whose body is `bytes` raw bytes: a float of eight bytes, say.
 Write raw(LV2_URID type, std::vector<std::uint8_t> bytes)
@@ -95,6 +101,22 @@ protected:
         instance->set(uri + ":r60", -0.25f);
         instance->run(256);
         return instance;
+    }
+
+    // An instance away from its defaults, given one event at the start of a block, and what
+    // it saved before.
+    struct Played
+    {
+        std::unique_ptr<lv2host::Instance> instance;
+        std::string before;
+    };
+    static Played playedWith(Atom& event)
+    {
+        Played p { played(), {} };
+        p.before = saved(*p.instance);
+        EXPECT_TRUE(p.instance->atom(0, event.room.data(), event.bytes));
+        p.instance->run(256);
+        return p;
     }
 
     // Everything the instance saves, one property a line.
@@ -363,23 +385,18 @@ TEST_F(Boundary, PatchSetValuesOfTheWrongTypeLeaveTheParameterAlone)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        auto instance = played();
-        const auto before = saved(*instance);
-        Atom atom(*world);
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&atom.forge, &frame, 0, set);
-        lv2_atom_forge_key(&atom.forge, property);
-        lv2_atom_forge_urid(&atom.forge, r0);
-        lv2_atom_forge_key(&atom.forge, value);
-        c.write(atom.forge);
-        lv2_atom_forge_pop(&atom.forge, &frame);
-        ASSERT_TRUE(instance->atom(0, atom.get(), atom.bytes()));
-        instance->run(256);
+        Atom event(*world, set, [&](LV2_Atom_Forge& f) {
+            lv2_atom_forge_key(&f, property);
+            lv2_atom_forge_urid(&f, r0);
+            lv2_atom_forge_key(&f, value);
+            c.write(f);
+        });
+        auto p = playedWith(event);
         if (c.accepted)
-            EXPECT_FLOAT_EQ(statestring::readFloat(statestring::decode(stateText(*instance)), 8), c.expected);
+            EXPECT_FLOAT_EQ(statestring::readFloat(statestring::decode(stateText(*p.instance)), 8), c.expected);
         else
-            EXPECT_EQ(saved(*instance), before);
-        expectSound(*instance);
+            EXPECT_EQ(saved(*p.instance), p.before);
+        expectSound(*p.instance);
     }
 }
 
@@ -392,7 +409,7 @@ TEST_F(Boundary, PatchSetWithOddPropertyOrSubjectIsIgnored)
     struct Odd
     {
         const char* what;
-        std::function<void(LV2_Atom_Forge&)> fields;
+        Write fields;
     };
     const std::vector<Odd> cases {
         { "property as an int", [&](LV2_Atom_Forge& f) {
@@ -449,17 +466,10 @@ TEST_F(Boundary, PatchSetWithOddPropertyOrSubjectIsIgnored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        auto instance = played();
-        const auto before = saved(*instance);
-        Atom atom(*world);
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&atom.forge, &frame, 0, set);
-        c.fields(atom.forge);
-        lv2_atom_forge_pop(&atom.forge, &frame);
-        ASSERT_TRUE(instance->atom(0, atom.get(), atom.bytes()));
-        instance->run(256);
-        EXPECT_EQ(saved(*instance), before);
-        expectSound(*instance);
+        Atom event(*world, set, c.fields);
+        auto p = playedWith(event);
+        EXPECT_EQ(saved(*p.instance), p.before);
+        expectSound(*p.instance);
     }
 }
 
@@ -507,36 +517,31 @@ TEST_F(Boundary, TimePositionsWithOddFieldsAreSurvived)
         for (bool blank : { false, true })
         {
             SCOPED_TRACE(std::string(c.what) + (blank ? " (blank node)" : ""));
-            auto instance = played();
-            const auto before = saved(*instance);
-            Atom atom(*world);
-            LV2_Atom_Forge_Frame frame;
-            lv2_atom_forge_object(&atom.forge, &frame, 0, position);
-            if (blank)
-                const_cast<LV2_Atom*>(atom.get())->type = map(LV2_ATOM__Blank);
             // The client reads the first of repeated keys: the odd field, then a position a
             // host would send, so that every conversion the client makes is reached.
-            lv2_atom_forge_key(&atom.forge, map(c.key));
-            c.write(atom.forge);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__beatsPerMinute));
-            lv2_atom_forge_float(&atom.forge, 140.0f);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__beatsPerBar));
-            lv2_atom_forge_float(&atom.forge, 4.0f);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__beatUnit));
-            lv2_atom_forge_int(&atom.forge, 4);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__bar));
-            lv2_atom_forge_long(&atom.forge, 2);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__beat));
-            lv2_atom_forge_double(&atom.forge, 8.5);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__frame));
-            lv2_atom_forge_long(&atom.forge, 96000);
-            lv2_atom_forge_key(&atom.forge, map(LV2_TIME__speed));
-            lv2_atom_forge_float(&atom.forge, 1.0f);
-            lv2_atom_forge_pop(&atom.forge, &frame);
-            ASSERT_TRUE(instance->atom(0, atom.get(), atom.bytes()));
-            instance->run(256);
-            EXPECT_EQ(saved(*instance), before);
-            expectSound(*instance);
+            Atom event(*world, position, [&](LV2_Atom_Forge& f) {
+                lv2_atom_forge_key(&f, map(c.key));
+                c.write(f);
+                lv2_atom_forge_key(&f, map(LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float(&f, 140.0f);
+                lv2_atom_forge_key(&f, map(LV2_TIME__beatsPerBar));
+                lv2_atom_forge_float(&f, 4.0f);
+                lv2_atom_forge_key(&f, map(LV2_TIME__beatUnit));
+                lv2_atom_forge_int(&f, 4);
+                lv2_atom_forge_key(&f, map(LV2_TIME__bar));
+                lv2_atom_forge_long(&f, 2);
+                lv2_atom_forge_key(&f, map(LV2_TIME__beat));
+                lv2_atom_forge_double(&f, 8.5);
+                lv2_atom_forge_key(&f, map(LV2_TIME__frame));
+                lv2_atom_forge_long(&f, 96000);
+                lv2_atom_forge_key(&f, map(LV2_TIME__speed));
+                lv2_atom_forge_float(&f, 1.0f);
+            });
+            if (blank)
+                event.header().type = map(LV2_ATOM__Blank);
+            auto p = playedWith(event);
+            EXPECT_EQ(saved(*p.instance), p.before);
+            expectSound(*p.instance);
         }
 }
 
@@ -548,22 +553,16 @@ TEST_F(Boundary, EventsThatClaimMoreThanTheyHoldAreSkipped)
     for (std::uint32_t claimed : { 1u << 20, 1u << 30, 0xfffffff0u })
     {
         SCOPED_TRACE(claimed);
-        auto instance = played();
-        const auto before = saved(*instance);
-        Atom atom(*world);
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&atom.forge, &frame, 0, set);
-        lv2_atom_forge_key(&atom.forge, property);
-        lv2_atom_forge_urid(&atom.forge, map(uri + ":r0"));
-        lv2_atom_forge_key(&atom.forge, value);
-        lv2_atom_forge_float(&atom.forge, 0.1f);
-        lv2_atom_forge_pop(&atom.forge, &frame);
-        const std::uint32_t bytes = atom.bytes();
-        const_cast<LV2_Atom*>(atom.get())->size = claimed;
-        ASSERT_TRUE(instance->atom(0, atom.get(), bytes));
-        instance->run(256);
-        EXPECT_EQ(saved(*instance), before);
-        expectSound(*instance);
+        Atom event(*world, set, [&](LV2_Atom_Forge& f) {
+            lv2_atom_forge_key(&f, property);
+            lv2_atom_forge_urid(&f, map(uri + ":r0"));
+            lv2_atom_forge_key(&f, value);
+            lv2_atom_forge_float(&f, 0.1f);
+        });
+        event.header().size = claimed;
+        auto p = playedWith(event);
+        EXPECT_EQ(saved(*p.instance), p.before);
+        expectSound(*p.instance);
     }
 }
 
