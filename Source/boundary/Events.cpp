@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <limits>
 
-#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
@@ -73,32 +72,58 @@ bool within(double value, double range)
     return std::fabs(value) < range;  // false for NaN
 }
 
+std::uint64_t padded(std::uint64_t size)
+{
+    return (size + 7) & ~std::uint64_t { 7 };
+}
+
 bool readableObject(const LV2_Atom_Object& object, const EventTypes& t)
 {
     if (object.atom.size < sizeof(LV2_Atom_Object_Body))
         return false;
-    // Every property header and value inside the object.
-    const auto* at = reinterpret_cast<const std::uint8_t*>(&object.body) + sizeof(LV2_Atom_Object_Body);
-    const auto* end = reinterpret_cast<const std::uint8_t*>(&object.body) + object.atom.size;
-    while (at < end)
+
+    // Every property header and value inside the object; of repeated keys the client takes the
+    // first, as lv2_atom_object_query does.
+    const LV2_Atom* subject = nullptr;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    const LV2_Atom* beatsPerBar = nullptr;
+    const LV2_Atom* beatUnit = nullptr;
+    const LV2_Atom* bar = nullptr;
+    const LV2_Atom* frame = nullptr;
+    const auto first = [](const LV2_Atom*& slot, const LV2_Atom& atom) {
+        if (slot == nullptr)
+            slot = &atom;
+    };
+    const auto* body = static_cast<const std::uint8_t*>(static_cast<const void*>(&object.body));
+    for (std::uint64_t at = sizeof(LV2_Atom_Object_Body); at < object.atom.size;)
     {
-        const auto room = static_cast<std::uint64_t>(end - at);
+        const std::uint64_t room = object.atom.size - at;
         if (room < sizeof(LV2_Atom_Property_Body))
             return false;
-        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(at);
-        if (property->value.size > room - sizeof(LV2_Atom_Property_Body))
+        const auto& p = *static_cast<const LV2_Atom_Property_Body*>(static_cast<const void*>(body + at));
+        if (p.value.size > room - sizeof(LV2_Atom_Property_Body))
             return false;
-        at += sizeof(LV2_Atom_Property_Body) + lv2_atom_pad_size(property->value.size);
+        if (p.key == t.patchSubject)
+            first(subject, p.value);
+        else if (p.key == t.patchProperty)
+            first(property, p.value);
+        else if (p.key == t.patchValue)
+            first(value, p.value);
+        else if (p.key == t.beatsPerBar)
+            first(beatsPerBar, p.value);
+        else if (p.key == t.beatUnit)
+            first(beatUnit, p.value);
+        else if (p.key == t.bar)
+            first(bar, p.value);
+        else if (p.key == t.frame)
+            first(frame, p.value);
+        at += sizeof(LV2_Atom_Property_Body) + padded(p.value.size);
     }
 
-    // The client takes the first of repeated keys, as lv2_atom_object_query does.
     if (object.body.otype == t.patchSet && object.atom.type == t.object)
     {
-        const LV2_Atom* subject = nullptr;
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(&object, t.patchSubject, &subject, t.patchProperty, &property, t.patchValue, &value, 0);
-        // It reads a URID's body without looking at its size.
+        // The client reads a URID's body without looking at its size.
         for (const LV2_Atom* id : { subject, property })
             if (id != nullptr && id->type == t.urid && id->size < sizeof(LV2_URID))
                 return false;
@@ -107,12 +132,6 @@ bool readableObject(const LV2_Atom_Object& object, const EventTypes& t)
     }
     if (object.body.otype == t.position)
     {
-        const LV2_Atom* beatsPerBar = nullptr;
-        const LV2_Atom* beatUnit = nullptr;
-        const LV2_Atom* bar = nullptr;
-        const LV2_Atom* frame = nullptr;
-        lv2_atom_object_get(&object, t.beatsPerBar, &beatsPerBar, t.beatUnit, &beatUnit, t.bar, &bar, t.frame,
-                            &frame, 0);
         // beatsPerBar goes through float to int; the others straight to their integer type.
         const Number perBar = number(beatsPerBar, t), unit = number(beatUnit, t), b = number(bar, t),
                      f = number(frame, t);
@@ -127,7 +146,7 @@ bool readableObject(const LV2_Atom_Object& object, const EventTypes& t)
 bool readable(const LV2_Atom_Event& event, const EventTypes& t)
 {
     if (event.body.type == t.object || event.body.type == t.blank)
-        return readableObject(reinterpret_cast<const LV2_Atom_Object&>(event.body), t);
+        return readableObject(*static_cast<const LV2_Atom_Object*>(static_cast<const void*>(&event.body)), t);
     // The client's MIDI buffer reads the status byte of an empty message.
     if (event.body.type == t.midiEvent)
         return event.body.size > 0;
@@ -139,17 +158,17 @@ bool readable(const LV2_Atom_Event& event, const EventTypes& t)
 template <typename Use>
 bool walk(const LV2_Atom_Sequence& sequence, const EventTypes& t, Use&& use)
 {
-    const auto* body = reinterpret_cast<const std::uint8_t*>(&sequence.body);
+    const auto* body = static_cast<const std::uint8_t*>(static_cast<const void*>(&sequence.body));
     const std::uint64_t size = sequence.atom.size;
     for (std::uint64_t at = sizeof(LV2_Atom_Sequence_Body); at < size;)
     {
         if (size - at < sizeof(LV2_Atom_Event))
             return false;
-        const auto& event = *reinterpret_cast<const LV2_Atom_Event*>(body + at);
+        const auto& event = *static_cast<const LV2_Atom_Event*>(static_cast<const void*>(body + at));
         if (event.body.size > size - at - sizeof(LV2_Atom_Event))
             return false;
         use(event, readable(event, t));
-        at += sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event.body.size);
+        at += sizeof(LV2_Atom_Event) + padded(event.body.size);
     }
     return true;
 }
@@ -167,10 +186,10 @@ void copyReadableEvents(const LV2_Atom_Sequence& sequence, const EventTypes& typ
     out->atom.type = sequence.atom.type;
     out->atom.size = sizeof(LV2_Atom_Sequence_Body);
     out->body = sequence.body;
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&out->body);
+    auto* bytes = static_cast<std::uint8_t*>(static_cast<void*>(&out->body));
     const std::uint64_t room = capacity - sizeof(LV2_Atom);
     walk(sequence, types, [&](const LV2_Atom_Event& event, bool ok) {
-        const std::uint64_t need = sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event.body.size);
+        const std::uint64_t need = sizeof(LV2_Atom_Event) + padded(event.body.size);
         if (!ok || out->atom.size + need > room)
             return;
         std::memcpy(bytes + out->atom.size, &event, sizeof(LV2_Atom_Event) + event.body.size);

@@ -30,7 +30,7 @@
 
 namespace
 {
-const std::string uri = "https://zembrak.audio/lv2/Ovra";
+const std::string uri = OVRA_LV2_URI;
 const std::string stateKey = uri + ":StateString";
 const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
 const float nan = std::numeric_limits<float>::quiet_NaN();
