@@ -5,9 +5,13 @@
 // host hands over can throw across the C interface or take the host down:
 //   instantiate    refuses a sample rate or a feature set the client cannot run with
 //   run            gives the client its atom input without the events it would misread
+//                  (boundary/Events.h)
 //   state restore  passes a StateString text to the client's decoder only when it is readable
 //                  (boundary/StateText.h); any other text changes nothing
-//   state save     and every other call: exceptions end at this boundary
+//   extension data answers a null URI with nothing instead of passing it to strcmp
+// Those, state save and the editor's instantiate catch every exception. connect_port,
+// activate, deactivate and cleanup pass straight through: the client does nothing there that
+// can throw or that depends on what the host passes.
 //
 // Each instance is a record of ours around the client's; the editor's descriptor hands the
 // client's own instance on to its editor, which reaches the processor through it.
