@@ -6,18 +6,27 @@
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 
+void Shape::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                        const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                        bool isStretchingBottom, bool isStretchingRight)
+{
+    if (dragging)
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, isStretchingTop, isStretchingLeft,
+                                                      isStretchingBottom, isStretchingRight);
+}
+
 Window::Window(Reactor& owner)
     : juce::AudioProcessorEditor(owner), panel(owner), reactor(owner)
 {
     addAndMakeVisible(panel);
     const int w = reactor.editorWidth.load();
     setSize(w, juce::roundToInt(w * 690.0 / 1060.0));  // ties to even: 795 gives 518
+    // The limits and the aspect ratio are those of the corner drag; hosts read them too.
+    shape.setSizeLimits(795, 518, 2120, 1380);
+    shape.setFixedAspectRatio(layout::aspect);
+    setConstrainer(&shape);
     setResizable(true, true);
-    setResizeLimits(795, 518, 2120, 1380);
-    if (auto* limits = getConstrainer())
-        limits->setFixedAspectRatio(layout::aspect);
 }
-
 // The panel member goes first, ending any gesture a drag left open while the processor and
 // the window are still whole.
 Window::~Window() = default;

@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,18 @@ struct Forced
     int stored;
 };
 
+// Sizes a host imposes, which reach the window through its constrainer as the LV2 client
+// passes them on: each is taken as it is, whatever its shape and however far outside the
+// corner drag's limits.
 const Forced forced[] {
     { 1200, 690, 1.0f, 70.0f, 0.0f, 1200 },  // a host ignoring the aspect ratio: 70-unit side bars
     { 1060, 800, 1.0f, 0.0f, 55.0f, 1060 },
+    { 1900, 875, 875.0f / 690.0f, (1900.0f - 1060.0f * (875.0f / 690.0f)) / 2.0f, 0.0f, 1900 },
+    { 1100, 1075, 1100.0f / 1060.0f, 0.0f, (1075.0f - 690.0f * (1100.0f / 1060.0f)) / 2.0f, 1100 },
     { 2500, 1628, 2500.0f / 1060.0f, 0.0f, (1628.0f - 690.0f * (2500.0f / 1060.0f)) / 2.0f, 2120 },
+    { 3000, 1000, 1000.0f / 690.0f, (3000.0f - 1060.0f * (1000.0f / 690.0f)) / 2.0f, 0.0f, 2120 },
     { 600, 391, 600.0f / 1060.0f, 0.0f, (391.0f - 690.0f * (600.0f / 1060.0f)) / 2.0f, 795 },
+    { 400, 900, 400.0f / 1060.0f, 0.0f, (900.0f - 690.0f * (400.0f / 1060.0f)) / 2.0f, 795 },
 };
 
 void expectTransform(const juce::AffineTransform& t, float scale, float barX, float barY)
@@ -84,12 +92,61 @@ TEST(Window, ForcedShapesCentreThePanelAndStoreTheClampedWidth)
 {
     for (const auto& f : forced)
     {
-        SCOPED_TRACE(f.width);
+        SCOPED_TRACE(std::to_string(f.width) + " x " + std::to_string(f.height));
         Reactor reactor;
         Window window(reactor);
-        window.setSize(f.width, f.height);
+        window.setBoundsConstrained({ 0, 0, f.width, f.height });
+        EXPECT_EQ(window.getWidth(), f.width);
+        EXPECT_EQ(window.getHeight(), f.height);
         expectTransform(window.panel.getTransform(), f.scale, f.barX, f.barY);
         EXPECT_EQ(reactor.editorWidth.load(), f.stored);
+    }
+}
+
+// The bottom-right corner resizer dragged by (dx, dy) pixels from a window of 1060 x 690, as
+// the framework delivers the drag to it.
+TEST(Window, TheCornerDragKeepsTheAspectRatioWithinTheLimits)
+{
+    struct Drag
+    {
+        int dx, dy;
+        int width, height;
+    };
+    const Drag drags[] {
+        { 300, 0, 1360, 885 },      // wider: the height follows
+        { 0, 300, 1521, 990 },      // taller: the width follows
+        { 140, 91, 1200, 781 },
+        { 2000, 2000, 2120, 1380 }, // up to the largest
+        { -600, -600, 796, 518 },   // down to the smallest height, the width from the ratio
+    };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(std::to_string(d.dx) + ", " + std::to_string(d.dy));
+        Reactor reactor;
+        Window window(reactor);
+        juce::Component* corner = window.resizableCorner.get();  // its handlers, as the framework calls them
+        ASSERT_NE(corner, nullptr);
+        const auto event = [&](juce::Point<int> at, bool dragged) {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
+                                    juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                    juce::MouseInputSource::defaultTiltY, corner, corner, now, { 9.0f, 9.0f }, now, 1,
+                                    dragged);
+        };
+        corner->mouseDown(event({ 9, 9 }, false));
+        corner->mouseDrag(event({ 9 + d.dx / 2, 9 + d.dy / 2 }, true));
+        corner->mouseDrag(event({ 9 + d.dx, 9 + d.dy }, true));
+        corner->mouseUp(event({ 9 + d.dx, 9 + d.dy }, true));
+        EXPECT_EQ(window.getWidth(), d.width);
+        EXPECT_EQ(window.getHeight(), d.height);
+        EXPECT_EQ(reactor.editorWidth.load(), d.width);
+
+        // Once the drag is over, a size from the host is the host's again.
+        window.setBoundsConstrained({ 0, 0, 1500, 700 });
+        EXPECT_EQ(window.getWidth(), 1500);
+        EXPECT_EQ(window.getHeight(), 700);
     }
 }
 

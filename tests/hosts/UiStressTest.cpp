@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -59,11 +61,25 @@ protected:
         return blob.size() == 400 ? statestring::readInt(blob, 396) : -1;
     }
 
-    // Colour at a design-space point of the panel, wherever the window's scale puts it.
-    std::uint32_t panelPixel(int x, int y, int editorWidth = 1060)
+    // Where the window shows a design-space point of the panel in a window of this size: at
+    // the largest scale that fits, centred.
+    static uihost::Point onWindow(double x, double y, uihost::Size window)
     {
-        const double s = editorWidth / 1060.0;
-        return host.pixel(static_cast<int>(x * s), static_cast<int>(y * s));
+        const float s = std::min(static_cast<float>(window.height) / 690.0f, static_cast<float>(window.width) / 1060.0f);
+        return { static_cast<int>((static_cast<float>(window.width) - 1060.0f * s) / 2.0f + static_cast<float>(x) * s),
+                 static_cast<int>((static_cast<float>(window.height) - 690.0f * s) / 2.0f + static_cast<float>(y) * s) };
+    }
+
+    // Colour at a design-space point of the panel, wherever the window's size puts it.
+    std::uint32_t panelPixel(double x, double y, uihost::Size window = { 1060, 690 })
+    {
+        const auto at = onWindow(x, y, window);
+        return host.pixel(at.x, at.y);
+    }
+
+    static uihost::Size openedAt(int editorWidth)
+    {
+        return { editorWidth, static_cast<int>(std::lround(editorWidth * 690.0 / 1060.0)) };
     }
 
     void openAndAwaitPanel(int editorWidth = 1060)
@@ -71,9 +87,9 @@ protected:
         host.open();
         ASSERT_TRUE(host.isOpen());
         const bool painted = host.idleUntil(
-            [&] { return host.children() == 1 && panelPixel(305, 300, editorWidth) == ink; }, 5000);
+            [&] { return host.children() == 1 && panelPixel(305, 300, openedAt(editorWidth)) == ink; }, 5000);
         ASSERT_TRUE(painted) << "no painted panel in the host's window (colour at (305, 300): " << std::hex
-                             << panelPixel(305, 300, editorWidth) << ")";
+                             << panelPixel(305, 300, openedAt(editorWidth)) << ")";
     }
 
     void closeAndAwaitGone()
@@ -114,11 +130,10 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
     {
         int width, height, editorWidth;
     };
-    // The editor's constrainer raises a window below the limits to the minimum height, 518,
-    // and then sets the width from the aspect ratio: 518 x 1.536 = 795.8 gives 796. The
-    // minimum itself, 795 x 518, it leaves alone.
+    // The editor takes the host's size as it is, also outside the corner drag's limits; the
+    // width it stores for the next editor is limited to 795 to 2120.
     const Case cases[] {
-        { 400, 260, 796 }, { 794, 517, 796 }, { 795, 518, 795 }, { 1200, 781, 1200 },
+        { 400, 260, 795 }, { 794, 517, 795 }, { 795, 518, 795 }, { 1200, 781, 1200 },
         { 2120, 1380, 2120 }, { 2121, 1381, 2120 }, { 3000, 1953, 2120 }, { 1060, 690, 1060 },
     };
     openAndAwaitPanel();
@@ -130,11 +145,11 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
             << "the editor stored width " << savedEditorWidth() << ", expected " << c.editorWidth;
         EXPECT_TRUE(host.idleUntil([&] { return host.widgetSize().width == c.width; }, 2000))
             << "the editor's window is " << host.widgetSize().width << " wide";
-        EXPECT_TRUE(host.idleUntil([&] { return panelPixel(305, 300, c.editorWidth) == ink; }, 2000));
+        EXPECT_TRUE(host.idleUntil([&] { return panelPixel(305, 300, { c.width, c.height }) == ink; }, 2000));
     }
 
-    // The next editor opens at the stored width, clamped, and asks the host for that size.
-    const Case reopenings[] { { 3000, 1953, 2120 }, { 400, 260, 796 } };
+    // The next editor opens at the stored width and asks the host for that size.
+    const Case reopenings[] { { 3000, 1953, 2120 }, { 400, 260, 795 } };
     for (const auto& c : reopenings)
     {
         SCOPED_TRACE("reopened after " + std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -143,10 +158,95 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
         closeAndAwaitGone();
         openAndAwaitPanel(c.editorWidth);
         EXPECT_EQ(host.requested().width, c.editorWidth);
-        EXPECT_EQ(host.requested().height, static_cast<int>(std::lround(c.editorWidth * 690.0 / 1060.0)));
+        EXPECT_EQ(host.requested().height, openedAt(c.editorWidth).height);
     }
     closeAndAwaitGone();
     EXPECT_TRUE(audio.finite());
+}
+
+// A host window of another shape than the panel's shows all of the panel, at the largest scale
+// that fits, centred between bars of ink. Seen from the host: the four corners of the panel
+// (its copper rails), the X/Y pad with its dot and the OUTPUT section have the colours they
+// have at the design size, and the bars are ink.
+TEST_F(EditorInUiHost, ForcedShapesShowTheWholePanelBetweenInkBars)
+{
+    struct Landmark
+    {
+        const char* name;
+        double x, y;
+        bool copper;  // on a rail, whose grooves and shading move with the scale: copper-coloured
+    };
+    const Landmark landmarks[] {
+        { "top-left corner", 4, 4, true },        { "top-right corner", 1055, 4, true },
+        { "bottom-left corner", 4, 685, true },   { "bottom-right corner", 1055, 650, true },  // above the resizer
+        { "X/Y pad", 405, 525, false },           { "X/Y pad's dot", 552, 575.5, false },
+        { "OUTPUT plate", 1030, 630, false },     { "OUTPUT's LEVEL knob", 869, 587, false },
+    };
+    const auto channel = [](std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xff); };
+    // Flat parts keep their colour at every scale; the rails stay copper, far redder than blue,
+    // which ink, the plates and the pad are not.
+    const auto looksLike = [&](const Landmark& l, std::uint32_t got, std::uint32_t want) {
+        if (l.copper)
+            return got != 0xff000000u && channel(got, 16) - channel(got, 0) >= 40;
+        for (int shift : { 0, 8, 16 })
+            if (std::abs(channel(got, shift) - channel(want, shift)) > 10)
+                return false;
+        return true;
+    };
+
+    openAndAwaitPanel();
+    std::vector<std::uint32_t> reference;
+    for (const auto& l : landmarks)
+        reference.push_back(panelPixel(l.x, l.y));
+
+    // The shapes that were cut off in jalv, 1200 x 690 (70-unit bars), a tall one and a wide
+    // one below the corner drag's smallest size; all within the test's 1920 x 1200 screen,
+    // where the server keeps every pixel of the window.
+    const uihost::Size shapes[] { { 1900, 875 }, { 1100, 1075 }, { 1200, 690 }, { 600, 880 }, { 1390, 400 } };
+    for (const auto& window : shapes)
+    {
+        SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));
+        host.resize(window.width, window.height);
+        EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == std::clamp(window.width, 795, 2120); }, 2000))
+            << "the editor stored width " << savedEditorWidth();
+
+        // Points in the bars: halfway across each and next to the panel's edge, near both
+        // ends of the panel's side.
+        std::vector<uihost::Point> bars;
+        const auto topLeft = onWindow(0, 0, window), bottomRight = onWindow(1060, 690, window);
+        if (topLeft.x >= 4)
+            for (const int y : { 2, window.height / 2, window.height - 3 })
+                bars.insert(bars.end(), { { topLeft.x / 2, y }, { topLeft.x - 2, y },
+                                          { (bottomRight.x + window.width) / 2, y }, { bottomRight.x + 1, y } });
+        if (topLeft.y >= 4)
+            for (const int x : { 2, window.width / 2, window.width - 3 })
+                bars.insert(bars.end(), { { x, topLeft.y / 2 }, { x, topLeft.y - 2 },
+                                          { x, (bottomRight.y + window.height) / 2 }, { x, bottomRight.y + 1 } });
+        ASSERT_FALSE(bars.empty());
+
+        const auto shown = [&] {
+            if (host.widgetSize().width != window.width || host.widgetSize().height != window.height)
+                return false;
+            for (const auto& p : bars)
+                if (host.pixel(p.x, p.y) != ink)
+                    return false;
+            for (std::size_t i = 0; i < reference.size(); ++i)
+                if (!looksLike(landmarks[i], panelPixel(landmarks[i].x, landmarks[i].y, window), reference[i]))
+                    return false;
+            return true;
+        };
+        if (host.idleUntil(shown, 3000))
+            continue;
+        EXPECT_EQ(host.widgetSize().width, window.width);
+        EXPECT_EQ(host.widgetSize().height, window.height);
+        for (const auto& p : bars)
+            EXPECT_EQ(host.pixel(p.x, p.y), ink) << "bar pixel (" << p.x << ", " << p.y << ")";
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            EXPECT_TRUE(looksLike(landmarks[i], panelPixel(landmarks[i].x, landmarks[i].y, window), reference[i]))
+                << landmarks[i].name << ": " << std::hex << panelPixel(landmarks[i].x, landmarks[i].y, window)
+                << " where the design size shows " << reference[i];
+    }
+    closeAndAwaitGone();
 }
 
 TEST_F(EditorInUiHost, ClosingMidDragKeepsWhatTheDragSet)
