@@ -14,7 +14,13 @@ Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
     options.onClick = [this] { showOptions(); };
     options.setTriggeredOnMouseDown(true);
 
+    // Resizable from its border and by the window manager; the stage lays the panel out at any
+    // size, and below the panel's smallest width it would no longer be readable.
+    setResizable(true, false);
     setContentOwned(new Stage(*holder.processor, keys), true);
+    const auto border = getContentComponentBorder();
+    setResizeLimits(795 + border.getLeftAndRight(), Stage::panelHeight(795) + Stage::keysHeight(795) + border.getTopAndBottom(),
+                    16384, 16384);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
 }

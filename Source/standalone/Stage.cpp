@@ -50,16 +50,45 @@ int Stage::keysHeight(int editorWidth)
     return juce::roundToInt(editorWidth * 0.1);
 }
 
+int Stage::panelHeight(int editorWidth)
+{
+    return juce::roundToInt(editorWidth * 690.0 / 1060.0);
+}
+
+Stage::Arrangement Stage::arrange(int width, int height)
+{
+    // The panel and its keyboard grow together with the width, so the widest that fits is
+    // found from an estimate by single steps.
+    const auto fits = [&](int w) { return w <= width && panelHeight(w) + keysHeight(w) <= height; };
+    int w = juce::jmax(0, juce::jmin(width, static_cast<int>(height / (690.0 / 1060.0 + 0.1))));
+    while (w > 0 && !fits(w))
+        --w;
+    while (fits(w + 1))
+        ++w;
+    const int panel = panelHeight(w), keys = keysHeight(w);
+    const int x = (width - w) / 2, y = (height - panel - keys) / 2;
+    return { { x, y, w, panel }, { x, y + panel, w, keys } };
+}
+
 void Stage::resized()
 {
-    const int top = editor != nullptr ? editor->getHeight() : 0;
-    keyboard.setBounds(0, top, getWidth(), getHeight() - top);
-    keyboard.setKeyWidth(static_cast<float>(getWidth()) / whiteKeys);
+    const auto arrangement = arrange(getWidth(), getHeight());
+    if (editor != nullptr)
+    {
+        const juce::ScopedValueSetter<bool> ours(arranging, true);
+        editor->setBounds(arrangement.editor);
+    }
+    keyboard.setBounds(arrangement.keys);
+    keyboard.setKeyWidth(static_cast<float>(arrangement.keys.getWidth()) / whiteKeys);
     keyboard.setLowestVisibleKey(lowestKey);
 }
 
+// The panel's corner resizer changed the editor: the stage becomes the panel and its keyboard,
+// and the window around it follows.
 void Stage::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
 {
-    if (wasResized)
-        setSize(component.getWidth(), component.getHeight() + keysHeight(component.getWidth()));
+    if (arranging || !wasResized)
+        return;
+    setSize(component.getWidth(), component.getHeight() + keysHeight(component.getWidth()));
+    resized();
 }

@@ -5,8 +5,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 // What the standalone window shows: the plug-in's own editor and, under it, an on-screen
-// keyboard, so that OVRA can be played without a MIDI keyboard. The stage keeps the editor's
-// size (the panel's corner resizer changes it) with the keyboard as wide as the panel.
+// keyboard, so that OVRA can be played without a MIDI keyboard. Whatever size the stage gets
+// (from the window manager, the window's border or the panel's corner resizer), the panel
+// takes the largest width at which it and its keyboard fit, centred, with the keyboard as wide
+// as the panel under it and ink around them.
 class Stage : public juce::Component, private juce::ComponentListener
 {
 public:
@@ -17,6 +19,14 @@ public:
 
     // Keyboard height under an editor this wide, in pixels: it scales with the panel.
     static int keysHeight(int editorWidth);
+    // The panel's height at this width, as the editor opens at it.
+    static int panelHeight(int editorWidth);
+
+    struct Arrangement
+    {
+        juce::Rectangle<int> editor, keys;
+    };
+    static Arrangement arrange(int width, int height);
 
 private:
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
@@ -24,4 +34,5 @@ private:
     juce::AudioProcessor& processor;
     juce::MidiKeyboardComponent keyboard;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool arranging = false;  // the editor's bounds are being set by resized(), not by its corner
 };
