@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,30 @@ std::vector<std::uint8_t> phrase()
                  { 0x00, 0x90, 48, 100, 0x83, 0x60, 48, 0, 0x83, 0x60, 55, 90, 0x83, 0x60, 0x80, 55, 0, 0x00, 0xff, 0x2f, 0x00 } });
 }
 
+// 90 BPM, and 150 BPM from beat 1.5 (720 ticks) on, in the middle of the first of two notes.
+std::vector<std::uint8_t> tempoChange()
+{
+    return smf(1, 480,
+               { { 0x00, 0xff, 0x51, 0x03, 0x0a, 0x2c, 0x2b, 0x85, 0x50, 0xff, 0x51, 0x03, 0x06, 0x1a, 0x80, 0x00, 0xff, 0x2f, 0x00 },
+                 { 0x00, 0x90, 48, 100, 0x8f, 0x00, 48, 0, 0x00, 55, 90, 0x83, 0x60, 0x80, 55, 0, 0x00, 0xff, 0x2f, 0x00 } });
+}
+
+// A note on that is never released: the sound holds as long as the render goes on.
+std::vector<std::uint8_t> heldNote()
+{
+    return smf(0, 96, { { 0x00, 0x90, 57, 100, 0x00, 0xff, 0x2f, 0x00 } });
+}
+
+constexpr float quiet = 3.1622777e-5f;  // -90 dBFS
+
+float peak(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    float p = 0.0f;
+    for (std::size_t i = from; i < to && i < x.size(); ++i)
+        p = std::max(p, std::abs(x[i]));
+    return p;
+}
+
 const std::string bundle = OVRA_BUNDLE_DIR;
 } // namespace
 
@@ -249,7 +274,86 @@ TEST_F(RenderTool, PresetsAndOverridesChangeTheSound)
     EXPECT_EQ(render({ "-p", "syrabad" }), second) << "a preset by its name, without its number";
     EXPECT_NE(render({ "-s", "FILTER=0.9" }), plain);
     EXPECT_EQ(render({ "-s", "r12=0.9" }), render({ "-s", "filter=0.9" })) << "id, name and case all find it";
+    EXPECT_EQ(render({ "-s", "CUTOFF=0.9" }), render({ "-s", "FILTER=0.9" })) << "the English name finds it too";
+    const std::string level = render({ "-s", "LEVEL=0.5" });
+    EXPECT_NE(level, plain);
+    EXPECT_EQ(level, render({ "-s", "NIVÅ=0.5" }));
+    EXPECT_EQ(render({ "-s", "LFO A > PITCH=0.3" }), render({ "-s", "LFO A > TON=0.3" }));
     EXPECT_NE(render({ "-s", "LFO B > PAN=-1" }), plain);
+}
+
+// The same score through every block size gives the same file, at any host tempo and across a
+// tempo change: LFO B follows the tempo, so a tempo that reached the plug-in at another sample
+// would move its phase. The 90 BPM note list also ends by the quiet rule, at the same frame.
+TEST_F(RenderTool, TheSameScoreGivesTheSameSamplesAtEveryBlockSize)
+{
+    const auto midi = write("tempo.mid", tempoChange());
+    const std::vector<std::vector<std::string>> scores {
+        { "-n", "48:0:1,55:0.6:0.4", "-t", "60", "--tail", "0.3" },
+        { "-n", "48:0:1,55:0.6:0.4", "-t", "90" },
+        { "-n", "48:0:1,55:0.6:0.4", "-t", "120", "--tail", "0.3" },
+        { "-n", "48:0:1,55:0.6:0.4", "-t", "200", "--tail", "0.3" },
+        { "-m", midi.string(), "--tail", "0.3" },
+    };
+    const auto render = [&](const std::vector<std::string>& score, int block) {
+        std::vector<std::string> args { "--bundle", bundle, "-r", "16000", "-b", std::to_string(block) };
+        args.insert(args.end(), score.begin(), score.end());
+        args.push_back((dir / "x.wav").string());
+        EXPECT_EQ(run(args).status, 0);
+        return slurp(dir / "x.wav");
+    };
+    std::vector<std::string> references;
+    for (const auto& score : scores)
+    {
+        SCOPED_TRACE(score[0] + " " + score[1] + " " + score[2] + " " + score[3]);
+        const std::string reference = render(score, 256);
+        ASSERT_GT(readWav(dir / "x.wav").left.size(), 16000u) << "the whole score and a tail";
+        for (const int block : { 1, 3, 64, 1000, 1601, 8192 })
+            EXPECT_TRUE(render(score, block) == reference) << "block " << block << " differs from block 256";
+        references.push_back(reference);
+    }
+    // The tempo reaches the sound.
+    EXPECT_TRUE(references[0] != references[2]);
+    EXPECT_TRUE(references[3] != references[2]);
+}
+
+// Without --tail the render goes on until the sound has stayed below -90 dBFS for half a
+// second: preset 8's long release, which a fixed 3 s cuts off, ends in the file.
+TEST_F(RenderTool, ByDefaultTheTailLastsUntilTheSoundHasDied)
+{
+    const auto out = dir / "release.wav";
+    const std::vector<std::string> score { "--bundle", bundle, "-r", "16000", "-n", "45:0:0.5", "-p", "8" };
+    auto args = score;
+    args.insert(args.end(), { "--tail", "3", out.string() });
+    ASSERT_EQ(run(args).status, 0);
+    const Wav cut = readWav(out);
+    ASSERT_EQ(cut.left.size(), static_cast<std::size_t>(3.5 * 16000));
+    EXPECT_GT(peak(cut.left, cut.left.size() - 1600, cut.left.size()), 0.001f) << "still sounding after 3 s";
+
+    args = score;
+    args.push_back(out.string());
+    const Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Wav whole = readWav(out);
+    const std::size_t frames = whole.left.size(), quietFrames = 8000;
+    ASSERT_GT(frames, cut.left.size());
+    ASSERT_LE(frames, static_cast<std::size_t>((0.5 + 60) * 16000));
+    EXPECT_NE(r.out.find(std::to_string(frames / 16000) + "."), std::string::npos) << "the summary gives its length: " << r.out;
+    // It ends as soon as the last half second has been quiet.
+    EXPECT_LT(peak(whole.left, frames - quietFrames, frames), quiet);
+    EXPECT_LT(peak(whole.right, frames - quietFrames, frames), quiet);
+    EXPECT_GE(std::max(peak(whole.left, frames - quietFrames - 1, frames - quietFrames),
+                       peak(whole.right, frames - quietFrames - 1, frames - quietFrames)), quiet);
+}
+
+TEST_F(RenderTool, ByDefaultTheTailEndsAfterAMinute)
+{
+    const auto midi = write("held.mid", heldNote());
+    const auto out = dir / "held.wav";
+    ASSERT_EQ(run({ "--bundle", bundle, "-r", "8000", "-b", "1024", "-m", midi.string(), out.string() }).status, 0);
+    const Wav w = readWav(out);
+    EXPECT_EQ(w.left.size(), 60u * 8000u);
+    EXPECT_GT(peak(w.left, w.left.size() - 800, w.left.size()), 0.01f) << "the note still holds";
 }
 
 TEST_F(RenderTool, ListsParametersAndPresets)
@@ -257,7 +361,12 @@ TEST_F(RenderTool, ListsParametersAndPresets)
     const Result list = run({ "--bundle", bundle, "--list" });
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 96);
-    EXPECT_NE(list.out.find("r95"), std::string::npos);
+    // In index order, with the host name and, where it differs, the English one.
+    std::istringstream lines(list.out);
+    std::string line;
+    for (int index = 0; std::getline(lines, line); ++index)
+        EXPECT_EQ(line.rfind("r" + std::to_string(index) + " ", 0), 0u) << "line " << index << ": " << line;
+    EXPECT_NE(list.out.find("NIVÅ  /  LEVEL"), std::string::npos);
     EXPECT_NE(list.out.find("Y > PAN"), std::string::npos);
     const Result presets = run({ "--list-presets" });
     ASSERT_EQ(presets.status, 0);

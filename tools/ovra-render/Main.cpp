@@ -37,7 +37,8 @@ const char* const usage =
     "  -r, --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  -b, --block N          block size, 1 to 8192 samples (default 256)\n"
     "  -t, --tempo BPM        host tempo for a note list, 10 to 500 (default 120)\n"
-    "      --tail SECONDS     time after the last event, 0 to 600 (default 3)\n"
+    "      --tail SECONDS     time after the last event, 0 to 600; by default until the sound\n"
+    "                         has stayed below -90 dBFS for 0.5 s, at most 60 s\n"
     "      --bits 16|24|32    16- or 24-bit integer or 32-bit float samples (default 32)\n"
     "      --bundle DIR       the OVRA.lv2 folder to load (default: search LV2_PATH as hosts do)\n"
     "  -q, --quiet            no progress bar and no summary\n"
@@ -204,9 +205,9 @@ int run(int argc, char** argv)
 
     const render::Score score = midiFile.empty() ? render::parseNotes(notes, tempo) : render::readMidiFile(midiFile);
     Progress progress { !quiet && isatty(STDERR_FILENO) };
-    render::renderToWav(score, settings, output, std::ref(progress));
+    const long long frames = render::renderToWav(score, settings, output, std::ref(progress));
     if (!quiet)
-        std::printf("wrote %s: %.2f s at %d Hz, %s\n", output.c_str(), score.end() + settings.tailSeconds,
+        std::printf("wrote %s: %.2f s at %d Hz, %s\n", output.c_str(), static_cast<double>(frames) / settings.sampleRate,
                     settings.sampleRate, settings.bits == 32 ? "32-bit float" : settings.bits == 24 ? "24-bit" : "16-bit");
     return 0;
 }

@@ -85,7 +85,7 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-void renderToWav(const Score& score, const Settings& settings, const std::string& path,
+long long renderToWav(const Score& score, const Settings& settings, const std::string& path,
                  const std::function<void(long long, long long)>& progress)
 {
     const auto world = openWorld(settings.bundle);
@@ -111,16 +111,23 @@ void renderToWav(const Score& score, const Settings& settings, const std::string
 
     const double rate = settings.sampleRate;
     const long long leadIn = std::llround(leadInSeconds * rate);
-    const long long music = static_cast<long long>(std::ceil((score.end() + settings.tailSeconds) * rate));
-    const long long total = leadIn + music;
     const auto frameOf = [&](double seconds) { return leadIn + std::llround(seconds * rate); };
+    const long long lastEvent = frameOf(score.end());
+    // A fixed tail ends the file exactly; the quiet rule ends it at the first frame at which
+    // the sound has stayed quiet long enough since the last event, at the latest at the cap.
+    const long long end = leadIn
+                        + static_cast<long long>(std::ceil((score.end() + settings.tailSeconds.value_or(longestTail)) * rate));
+    const long long quietFramesNeeded = std::llround(quietSeconds * rate);
+    const float quietLevel = static_cast<float>(std::pow(10.0, quietDecibels / 20.0));
+    const long long shortest = settings.tailSeconds ? end : std::min(end, lastEvent + quietFramesNeeded);
 
-    WavFile wav(path, settings.sampleRate, settings.bits, static_cast<std::uint64_t>(music));
+    WavFile wav(path, settings.sampleRate, settings.bits, static_cast<std::uint64_t>(shortest - leadIn));
     lv2host::Instance instance(*world, plugin, rate, settings.blockSize);
     if (instance.outputs() != 2)
         throw Failure("the plug-in has " + std::to_string(instance.outputs()) + " audio outputs, not 2");
 
-    // One timeline of host tempo and MIDI in frame order, tempo first at equal frames.
+    // One timeline of host tempo and MIDI in frame order, tempo first at equal frames. The
+    // tempo the music starts with is there from the first block of the lead-in.
     struct Item
     {
         long long frame;
@@ -129,20 +136,32 @@ void renderToWav(const Score& score, const Settings& settings, const std::string
     };
     std::vector<Item> timeline;
     for (const TempoChange& t : score.tempo)
-        timeline.push_back({ frameOf(t.seconds), &t, nullptr });
+        timeline.push_back({ t.seconds <= 0.0 ? 0 : frameOf(t.seconds), &t, nullptr });
     for (const Event& e : score.events)
         timeline.push_back({ frameOf(e.seconds), nullptr, &e });
     std::stable_sort(timeline.begin(), timeline.end(), [](const Item& a, const Item& b) { return a.frame < b.frame; });
 
     std::size_t next = 0;
-    for (long long start = 0; start < total; start += settings.blockSize)
+    long long quietRun = 0;
+    long long stop = end;
+    for (long long start = 0; start < stop;)
     {
-        const int n = static_cast<int>(std::min<long long>(settings.blockSize, total - start));
+        // The plug-in takes a block's tempo for the whole block, so a block ends where the tempo
+        // changes: the next block starts with the new tempo, whatever the block size.
+        long long blockEnd = std::min(start + settings.blockSize, stop);
+        for (std::size_t i = next; i < timeline.size() && timeline[i].frame < blockEnd; ++i)
+            if (timeline[i].tempo != nullptr && timeline[i].frame > start)
+            {
+                blockEnd = timeline[i].frame;
+                break;
+            }
+        const int n = static_cast<int>(blockEnd - start);
+
         bool queued = true;
         if (start == 0)
             for (const auto& [p, value] : values)
                 queued = queued && instance.set(*p, value, 0);
-        for (; next < timeline.size() && timeline[next].frame < start + n; ++next)
+        for (; next < timeline.size() && timeline[next].frame < blockEnd; ++next)
         {
             const Item& item = timeline[next];
             const int at = static_cast<int>(item.frame - start);
@@ -152,13 +171,31 @@ void renderToWav(const Score& score, const Settings& settings, const std::string
         if (!queued)
             throw Failure("too many events in one block of " + std::to_string(settings.blockSize)
                           + " samples; use a smaller --block");
-
         instance.run(n);
+
+        const float* left = instance.output(0);
+        const float* right = instance.output(1);
+        int keep = n;
+        if (!settings.tailSeconds)
+            for (int i = 0; i < n; ++i)
+            {
+                const bool quiet = std::abs(left[i]) < quietLevel && std::abs(right[i]) < quietLevel;
+                quietRun = start + i >= lastEvent && quiet ? quietRun + 1 : 0;
+                if (quietRun == quietFramesNeeded)
+                {
+                    keep = i + 1;
+                    stop = start + keep;
+                    break;
+                }
+            }
         const long long skip = std::max<long long>(0, leadIn - start);
-        if (skip < n)
-            wav.write(instance.output(0) + skip, instance.output(1) + skip, static_cast<int>(n - skip));
-        progress(std::max<long long>(0, start + n - leadIn), music);
+        if (skip < keep)
+            wav.write(left + skip, right + skip, static_cast<int>(keep - skip));
+        start += keep;
+        const long long done = std::max<long long>(0, start - leadIn);
+        progress(done, start >= stop ? done : std::max(shortest - leadIn, done + 1));
     }
     wav.commit();
+    return stop - leadIn;
 }
 } // namespace render

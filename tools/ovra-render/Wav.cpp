@@ -27,14 +27,47 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 }
 
 void tag(std::vector<std::uint8_t>& out, const char* fourCharacters) { out.insert(out.end(), fourCharacters, fourCharacters + 4); }
+
+std::uint64_t dataBytes(std::uint64_t frames, int bits) { return frames * 2 * static_cast<std::uint64_t>(bits / 8); }
+// The RIFF sizes are 32-bit: the header and the audio must stay below 4 GiB.
+bool fits(std::uint64_t frames, int bits) { return dataBytes(frames, bits) <= 0xffffffffull - 64; }
+
+std::vector<std::uint8_t> header(int sampleRate, int bits, std::uint64_t frames)
+{
+    const bool isFloat = bits == 32;
+    const std::uint64_t audioBytes = dataBytes(frames, bits);
+    std::vector<std::uint8_t> out;
+    out.reserve(64);  // also keeps GCC 12 from a false overflow warning on the first insert
+    tag(out, "RIFF");
+    put32(out, static_cast<std::uint32_t>(4 + (8 + 18) + (isFloat ? 12 : 0) + 8 + audioBytes));
+    tag(out, "WAVE");
+    tag(out, "fmt ");
+    put32(out, 18);
+    put16(out, isFloat ? 3 : 1);  // IEEE float or integer PCM
+    put16(out, 2);
+    put32(out, static_cast<std::uint32_t>(sampleRate));
+    put32(out, static_cast<std::uint32_t>(sampleRate * 2 * (bits / 8)));
+    put16(out, static_cast<std::uint32_t>(2 * (bits / 8)));
+    put16(out, static_cast<std::uint32_t>(bits));
+    put16(out, 0);
+    if (isFloat)
+    {
+        tag(out, "fact");
+        put32(out, 4);
+        put32(out, static_cast<std::uint32_t>(frames));
+    }
+    tag(out, "data");
+    put32(out, static_cast<std::uint32_t>(audioBytes));
+    return out;
+}
 } // namespace
 
-WavFile::WavFile(const std::string& target, int sampleRate, int bitsPerSample, std::uint64_t frames)
-    : path(target), bits(bitsPerSample), expected(frames)
+WavFile::WavFile(const std::string& target, int sampleRate, int bitsPerSample, std::uint64_t leastFrames)
+    : path(target), rate(sampleRate), bits(bitsPerSample)
 {
-    const std::uint64_t dataBytes = frames * 2 * static_cast<std::uint64_t>(bits / 8);
-    if (dataBytes > 0xffffffffull - 64)
-        throw Failure("the render is too long for a WAV file (" + std::to_string(dataBytes) + " bytes of audio)");
+    if (!fits(leastFrames, bits))
+        throw Failure("the render is too long for a WAV file (" + std::to_string(dataBytes(leastFrames, bits))
+                      + " bytes of audio)");
 
     // The unfinished file sits in the target's folder, so the rename cannot cross file systems.
     temporary = path + ".partial-XXXXXX";
@@ -56,29 +89,8 @@ WavFile::WavFile(const std::string& target, int sampleRate, int bitsPerSample, s
         throw Failure("cannot write " + path + ": " + std::strerror(error));
     }
 
-    const bool isFloat = bits == 32;
-    std::vector<std::uint8_t> header;
-    tag(header, "RIFF");
-    put32(header, static_cast<std::uint32_t>(4 + (8 + 18) + (isFloat ? 12 : 0) + 8 + dataBytes));
-    tag(header, "WAVE");
-    tag(header, "fmt ");
-    put32(header, 18);
-    put16(header, isFloat ? 3 : 1);  // IEEE float or integer PCM
-    put16(header, 2);
-    put32(header, static_cast<std::uint32_t>(sampleRate));
-    put32(header, static_cast<std::uint32_t>(sampleRate * 2 * (bits / 8)));
-    put16(header, static_cast<std::uint32_t>(2 * (bits / 8)));
-    put16(header, static_cast<std::uint32_t>(bits));
-    put16(header, 0);
-    if (isFloat)
-    {
-        tag(header, "fact");
-        put32(header, 4);
-        put32(header, static_cast<std::uint32_t>(frames));
-    }
-    tag(header, "data");
-    put32(header, static_cast<std::uint32_t>(dataBytes));
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
+    const auto placeholder = header(rate, bits, 0);
+    if (std::fwrite(placeholder.data(), 1, placeholder.size(), file) != placeholder.size())
         throw Failure("cannot write " + path + ": " + std::strerror(errno));
 }
 
@@ -92,6 +104,8 @@ WavFile::~WavFile()
 
 void WavFile::write(const float* left, const float* right, int frames)
 {
+    if (!fits(written + static_cast<std::uint64_t>(frames), bits))
+        throw Failure("the render is too long for a WAV file (more than 4 GiB of audio)");
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(frames) * 8);
     const auto integer = [this, &bytes](float x) {
@@ -119,9 +133,10 @@ void WavFile::write(const float* left, const float* right, int frames)
 
 void WavFile::commit()
 {
-    if (written != expected)
-        throw Failure("internal error: wrote " + std::to_string(written) + " of " + std::to_string(expected) + " frames");
-    const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    const auto complete = header(rate, bits, written);
+    bool flushed = std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0
+                && std::fwrite(complete.data(), 1, complete.size(), file) == complete.size();
+    flushed = flushed && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
