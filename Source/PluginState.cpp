@@ -5,8 +5,10 @@
 namespace
 {
 // Version 1 holds the version, the preset and the parameters; version 2 adds the language and
-// the editor width.
-constexpr int version1Bytes = 4 + 4 + 4 * tq::ix::count;  // 392
+// the editor width. Version 3 is laid out as version 1 and is a sound alone: the bundle's host
+// presets carry it, so that choosing one in a host's menu leaves the instance's language and
+// width as they are, and its preset may be any of the sixteen.
+constexpr int version1Bytes = 4 + 4 + 4 * tq::ix::count;  // 392, also version 3
 constexpr int version2Bytes = version1Bytes + 4 + 4;      // 400
 } // namespace
 
@@ -36,7 +38,8 @@ void Reactor::setStateInformation(const void* data, int sizeInBytes)
         return;
     juce::MemoryInputStream in(data, static_cast<size_t>(sizeInBytes), false);
     const int version = in.readInt();
-    if (!((sizeInBytes == version1Bytes && version == 1) || (sizeInBytes == version2Bytes && version == 2)))
+    if (!((sizeInBytes == version1Bytes && (version == 1 || version == 3))
+          || (sizeInBytes == version2Bytes && version == 2)))
         return;
 
     const int preset = in.readInt();

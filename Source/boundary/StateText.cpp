@@ -7,6 +7,8 @@ namespace guard
 {
 namespace
 {
+const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
 // The value of a character in the client's alphabet, or -1.
 int sextet(char c)
 {
@@ -57,5 +59,20 @@ bool readableStateText(const char* bytes, std::size_t size)
             return false;
     const std::uint64_t spare = characters * 6 - bits;
     return characters == 0 || (sextet(bytes[length - 1]) >> (6 - spare)) == 0;
+}
+
+std::string stateText(const void* bytes, std::size_t size)
+{
+    const auto* block = static_cast<const std::uint8_t*>(bytes);
+    std::string text = std::to_string(size) + ".";
+    const std::size_t bits = size * 8;
+    for (std::size_t at = 0; at < bits; at += 6)
+    {
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 6 && at + k < bits; ++k)
+            value |= ((block[(at + k) / 8] >> ((at + k) % 8)) & 1u) << k;
+        text += alphabet[value];
+    }
+    return text;
 }
 } // namespace guard

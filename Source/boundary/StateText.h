@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace guard
 {
@@ -15,4 +16,8 @@ namespace guard
 // the text handed to the client's decoder, which then rebuilds that block and allocates no
 // more than the text is long.
 bool readableStateText(const char* bytes, std::size_t size);
+
+// The text the client writes for a block of `size` bytes, which readableStateText accepts and
+// the client's decoder turns back into the block: the bundle's presets carry their states in it.
+std::string stateText(const void* bytes, std::size_t size);
 } // namespace guard

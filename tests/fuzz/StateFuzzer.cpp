@@ -2,7 +2,8 @@
 // absorb anything, keep every parameter inside its range and ignore a blob whose size or version
 // it does not accept. As the StateString property a host hands back: the boundary lets a text
 // reach the client's decoder only when it is the client's own encoding of some block, and that
-// block then goes the blob's way; the client's encoding of the bytes must always get through.
+// block then goes the blob's way; the client's encoding of the bytes must always get through,
+// and the plug-in's own encoder must write the same text.
 
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,7 @@ void restoreBlob(const void* data, std::size_t size)
     std::int32_t version = 0;
     if (size >= 4)
         std::memcpy(&version, data, 4);  // little-endian machines only, like the blob itself
-    const bool acceptable = (size == 392 && version == 1) || (size == 400 && version == 2);
+    const bool acceptable = (size == 392 && (version == 1 || version == 3)) || (size == 400 && version == 2);
     juce::MemoryBlock after;
     reactor.getStateInformation(after);
     fuzzCheck(acceptable || after == before, "a rejected blob changed the state");
@@ -82,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const juce::String encoded = juce::MemoryBlock(data, size).toBase64Encoding();
     fuzzCheck(guard::readableStateText(encoded.toRawUTF8(), encoded.getNumBytesAsUTF8() + 1),
               "the client's own encoding was refused");
+    fuzzCheck(guard::stateText(data, size) == encoded.toStdString(), "our encoding differs from the client's");
     return 0;
 }

@@ -289,22 +289,9 @@ TEST_F(Boundary, RawStatePropertiesOfAnyContentAreRejected)
 }
 
 // The client reads a program number before the text; OVRA's one program changes nothing, and
-// neither does any other number: the bundle's own preset, as lilv finds it, and odd ones.
+// neither does any other number.
 TEST_F(Boundary, ProgramNumbersChangeNothing)
 {
-    {
-        auto instance = played();
-        const auto before = saved(*instance);
-        LilvNode* preset = lilv_new_uri(world->lilv(), (uri + ":preset1").c_str());
-        lilv_world_load_resource(world->lilv(), preset);
-        LilvState* state = lilv_state_new_from_world(world->lilv(), world->mapFeature(), preset);
-        lilv_node_free(preset);
-        ASSERT_NE(state, nullptr);
-        const lv2host::State owned(state);
-        instance->restore(owned);
-        EXPECT_EQ(saved(*instance), before);
-        expectSound(*instance);
-    }
     for (std::int32_t program : { 0, -1, 1, INT32_MIN, INT32_MAX })
     {
         SCOPED_TRACE(program);

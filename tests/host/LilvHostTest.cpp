@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include <lv2/atom/atom.h>
@@ -15,11 +16,13 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include "Lv2Host.h"
+#include "presets/Sound.h"
 #include "support/ExpectedParameters.h"
 #include "support/StateString.h"
 
@@ -240,5 +243,67 @@ TEST_F(Bundle, StateBlobRestoresPresetLanguageAndWidth)
     EXPECT_EQ(statestring::readInt(back, 4), 9);
     EXPECT_EQ(statestring::readInt(back, 392), 1);
     EXPECT_EQ(statestring::readInt(back, 396), 920);
+}
+
+// The sixteen presets in a host's own preset menu, as lilv-based hosts build it: each one the
+// panel's menu names, and choosing one sets its sound and preset number and leaves the
+// instance's language and editor width alone.
+TEST_F(Bundle, HostPresetsAreTheSixteenSoundsWithThePanelsNames)
+{
+    LilvNodes* related = lilv_plugin_get_related(plugin(), world->node(LV2_PRESETS__Preset));
+    std::map<std::string, std::string> labels;
+    LILV_FOREACH (nodes, i, related)
+    {
+        const LilvNode* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(world->lilv(), preset);
+        LilvNode* label = get(preset, "http://www.w3.org/2000/01/rdf-schema#label");
+        labels[lilv_node_as_uri(preset)] = label != nullptr ? lilv_node_as_string(label) : "";
+        lilv_node_free(label);
+    }
+    lilv_nodes_free(related);
+    ASSERT_EQ(labels.size(), 16u);
+
+    lv2host::Instance instance(*world, plugin(), 48000.0, 256);
+    auto bytes = blob(instance);
+    ASSERT_EQ(bytes.size(), 400u);
+    bytes[392] = 1;                     // English
+    bytes[396] = 0x98, bytes[397] = 3;  // width 920
+    ASSERT_EQ(instance.restoreProperties({ { stateKey, { LV2_ATOM__String, statestring::encode(bytes) } } }),
+              LV2_STATE_SUCCESS);
+
+    // From the last to the first, so that every preset changes the preset number.
+    for (int n = 15; n >= 0; --n)
+    {
+        SCOPED_TRACE(n);
+        const std::string presetUri = uri + ":preset" + std::to_string(n + 1);
+        EXPECT_EQ(labels[presetUri], presetName(n));
+        LilvState* state = lilv_state_new_from_world(world->lilv(), world->mapFeature(), world->node(presetUri.c_str()));
+        ASSERT_NE(state, nullptr);
+        EXPECT_STREQ(lilv_state_get_label(state), std::string(presetName(n)).c_str());
+        instance.restore(lv2host::State(state));
+        instance.run(256);
+
+        const auto back = blob(instance);
+        ASSERT_EQ(back.size(), 400u);
+        EXPECT_EQ(statestring::readInt(back, 4), n);
+        const tq::Snapshot sound = tq::sound(n);
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            EXPECT_NEAR(statestring::readFloat(back, 8 + 4 * i), sound[i], 1e-6f) << "parameter " << i;
+        EXPECT_EQ(statestring::readInt(back, 392), 1) << "the language stays";
+        EXPECT_EQ(statestring::readInt(back, 396), 920) << "the width stays";
+    }
+}
+
+// The maintainer's e-mail address is left out rather than given as an empty URI, which hosts
+// resolved to the bundle's own file.
+TEST_F(Bundle, NoEmptyMaintainerAddress)
+{
+    LilvNode* email = lilv_plugin_get_author_email(plugin());
+    EXPECT_EQ(email, nullptr) << lilv_node_as_string(email);
+    lilv_node_free(email);
+    LilvNode* homepage = lilv_plugin_get_author_homepage(plugin());
+    ASSERT_NE(homepage, nullptr);
+    EXPECT_STREQ(lilv_node_as_uri(homepage), "https://zembrak.audio");
+    lilv_node_free(homepage);
 }
 } // namespace

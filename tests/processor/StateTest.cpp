@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "Plugin.h"
 #include "Parameters.h"
@@ -58,7 +59,7 @@ float getFloat(const std::vector<std::uint8_t>& blob, size_t offset)
 // A blob of the given version holding a recognisable sound: value i is a distinct in-range number.
 std::vector<std::uint8_t> blobOf(int version, int preset, bool english = false, int width = 1060)
 {
-    std::vector<std::uint8_t> blob(version == 1 ? 392 : 400, 0);
+    std::vector<std::uint8_t> blob(version == 2 ? 400 : 392, 0);
     putInt(blob, 0, version);
     putInt(blob, 4, preset);
     for (int i = 0; i < 96; ++i)
@@ -153,6 +154,25 @@ TEST(State, VersionOneIsReadAndLimitsItsPresetToSeven)
     EXPECT_NEAR(reactor.params[40]->get(), (40 - 64) / 40.0f, 1e-6f);
 }
 
+// The bundle's host presets: a sound and its preset number, any of the sixteen, and nothing of
+// the instance's language or width.
+TEST(State, VersionThreeSetsTheSoundAndAnyPresetAlone)
+{
+    const std::pair<int, int> presets[] { { 12, 12 }, { 15, 15 }, { 0, 0 }, { 8, 8 }, { -3, 0 }, { 99, 15 } };
+    for (const auto& [stored, restored] : presets)
+    {
+        SCOPED_TRACE(stored);
+        Reactor reactor;
+        reactor.english = true;
+        reactor.editorWidth = 900;
+        restore(reactor, blobOf(3, stored));
+        EXPECT_EQ(members(reactor), (Members { restored, 900, true })) << "language and width untouched";
+        EXPECT_EQ(reactor.params[10]->get(), 10 / 40.0f);
+        EXPECT_NEAR(reactor.params[40]->get(), (40 - 64) / 40.0f, 1e-6f);
+        EXPECT_EQ(getInt(save(reactor), 0), 2) << "saved as version 2 all the same";
+    }
+}
+
 TEST(State, PresetAndWidthAreLimited)
 {
     struct Case
@@ -195,7 +215,11 @@ TEST(State, RejectedBlobsChangeNothing)
     putInt(v3, 0, 3);
     auto truncated = blobOf(2, 3);
     truncated.resize(396);
-    for (auto* b : { &v1As400, &v2As392, &v3, &truncated })
+    auto v4 = blobOf(3, 3);
+    putInt(v4, 0, 4);
+    auto v0 = blobOf(3, 3);
+    putInt(v0, 0, 0);
+    for (auto* b : { &v1As400, &v2As392, &v3, &truncated, &v4, &v0 })
         rejected.push_back(*b);
 
     for (const auto& blob : rejected)
@@ -302,11 +326,11 @@ TEST(State, RandomAndMutatedBlobsAreAbsorbed)
                     b = static_cast<std::uint8_t>(pick(256));
                 break;
             case 1:  // a valid blob, truncated or extended
-                blob = blobOf(pick(2) + 1, pick(20));
+                blob = blobOf(pick(3) + 1, pick(20));
                 blob.resize(blob.size() + static_cast<size_t>(pick(9)) - 4);
                 break;
             default:  // a valid blob with special floats and wild ints in random fields
-                blob = blobOf(pick(2) + 1, pick(20));
+                blob = blobOf(pick(3) + 1, pick(20));
                 for (int k = pick(12); k > 0; --k)
                 {
                     const size_t word = static_cast<size_t>(pick(static_cast<int>(blob.size() / 4)));
@@ -318,7 +342,8 @@ TEST(State, RandomAndMutatedBlobsAreAbsorbed)
         }
         const auto before = save(reactor);
         restore(reactor, blob);
-        const bool acceptable = (blob.size() == 392 && getInt(blob, 0) == 1) || (blob.size() == 400 && getInt(blob, 0) == 2);
+        const bool acceptable = (blob.size() == 392 && (getInt(blob, 0) == 1 || getInt(blob, 0) == 3))
+                             || (blob.size() == 400 && getInt(blob, 0) == 2);
         if (!acceptable)
         {
             ASSERT_EQ(save(reactor), before) << "round " << round;

@@ -3,12 +3,14 @@
 // The JUCE LV2 client stores the processor's state blob as one string property, in the
 // framework's own base64 variant: the byte count, a '.', then 6-bit groups taken least
 // significant bit first from the alphabet below. Decoding it here lets host-level tests read
-// the blob without the framework.
+// the blob without the framework; the texts they hand the plug-in come from its own encoder.
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "boundary/StateText.h"
 
 namespace statestring
 {
@@ -33,24 +35,9 @@ inline std::vector<std::uint8_t> decode(const std::string& text)
     return bytes;
 }
 
-inline std::string encode(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    std::string text = std::to_string(bytes.size()) + ".";
-    const size_t groups = (bytes.size() * 8 + 5) / 6;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        unsigned value = 0;
-        for (int k = 0; k < 6; ++k)
-        {
-            const size_t bit = g * 6 + static_cast<size_t>(k);
-            if (bit / 8 < bytes.size() && (bytes[bit / 8] >> (bit % 8)) & 1u)
-                value |= 1u << k;
-        }
-        text += alphabet[value];
-    }
-    return text;
-}
+// The client's text of a block, as the plug-in's own encoder writes it (its agreement with the
+// framework's decoder has a test of its own).
+inline std::string encode(const std::vector<std::uint8_t>& bytes) { return guard::stateText(bytes.data(), bytes.size()); }
 
 inline std::int32_t readInt(const std::vector<std::uint8_t>& blob, size_t offset)
 {
