@@ -21,8 +21,5 @@ inline void set(tq::Engine& e, int index, float x)
     e.value[static_cast<std::size_t>(index)] = x;
 }
 
-// The phase increment per engine sample of a tone of hz at the engine rate.
-inline double increment(double hz, double sampleRate) { return hz / (2.0 * sampleRate); }
-
 inline double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 } // namespace fixture

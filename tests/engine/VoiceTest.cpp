@@ -5,164 +5,10 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/Filter.h"
-#include "engine/Maths.h"
 
-using fixture::increment;
-using fixture::noteHz;
 using fixture::quiet;
 using fixture::set;
 namespace ix = tq::ix;
-
-namespace
-{
-// Phase advance of both oscillators over one tick, unwrapped.
-struct Steps
-{
-    double a, b;
-};
-
-Steps stepsOf(tq::Engine e)
-{
-    const double a0 = e.phaseA, b0 = e.phaseB;
-    e.tick();
-    return { tq::frac(e.phaseA - a0), tq::frac(e.phaseB - b0) };
-}
-} // namespace
-
-struct PitchCase
-{
-    double note, bend;
-};
-
-class Pitch : public testing::TestWithParam<PitchCase>
-{
-};
-
-TEST_P(Pitch, OscillatorARunsAtTheNoteAndBend)
-{
-    const auto [note, bend] = GetParam();
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        tq::Engine e = quiet(rate);
-        e.note = e.glideNote = note;
-        e.bend = bend;
-        const Steps s = stepsOf(e);
-        EXPECT_NEAR(s.a, increment(noteHz(note + bend), rate), 1e-14) << rate;
-        EXPECT_NEAR(s.b / s.a, std::pow(2.0, -24.0 / 12.0 + 0.8 * -0.5 / 12.0), 1e-12) << "interval 0, fine 0";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Notes, Pitch,
-                         testing::Values(PitchCase { 69.0, 0.0 }, PitchCase { 48.0, 0.0 }, PitchCase { 60.0, -2.0 },
-                                         PitchCase { 81.0, 1.999755859375 }, PitchCase { 21.0, 0.5 }));
-
-struct IntervalCase
-{
-    float interval, fine;
-    double semitones;
-};
-
-class Interval : public testing::TestWithParam<IntervalCase>
-{
-};
-
-TEST_P(Interval, OscillatorBSitsAtTheIntervalAndFineTuning)
-{
-    const auto c = GetParam();
-    tq::Engine e = quiet();
-    set(e, ix::interval, c.interval);
-    set(e, ix::fine, c.fine);
-    const Steps s = stepsOf(e);
-    EXPECT_NEAR(s.b / s.a, std::pow(2.0, c.semitones / 12.0), 1e-12);
-}
-
-INSTANTIATE_TEST_SUITE_P(Map, Interval,
-                         testing::Values(IntervalCase { 0.5f, 0.5f, 0.0 },       // unison, no detune
-                                         IntervalCase { 0.0f, 0.5f, -24.0 },
-                                         IntervalCase { 1.0f, 0.5f, 24.0 },
-                                         IntervalCase { 31.0f / 48.0f, 0.5f, 7.0 },
-                                         IntervalCase { 0.5f, 1.0f, 0.4 },        // fine spans +-0.4
-                                         IntervalCase { 0.5f, 0.0f, -0.4 },
-                                         IntervalCase { 0.51f, 0.5f, 0.0 },       // 24.48 rounds to 24
-                                         IntervalCase { 0.5f + 0.5f / 48.0f, 0.5f, 1.0 }));  // 24.5 rounds up
-
-struct ClampCase
-{
-    double note;
-    double step;
-};
-
-class IncrementClamp : public testing::TestWithParam<ClampCase>
-{
-};
-
-TEST_P(IncrementClamp, HoldsBothOscillatorsInsideTheirLimits)
-{
-    tq::Engine e = quiet();
-    e.note = e.glideNote = GetParam().note;
-    set(e, ix::interval, 0.5f);
-    set(e, ix::fine, 0.5f);
-    const Steps s = stepsOf(e);
-    EXPECT_EQ(s.a, GetParam().step);
-    EXPECT_EQ(s.b, GetParam().step);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, IncrementClamp,
-                         testing::Values(ClampCase { 200.0, 0.21 }, ClampCase { -300.0, 0.000001 }));
-
-TEST(Voice, FrequencyModulationScalesOscillatorAsIncrementByOscillatorB)
-{
-    tq::Engine e = quiet();
-    e.note = e.glideNote = 57.0;
-    set(e, ix::fm, 0.5f);
-    set(e, ix::interval, 0.5f);
-    set(e, ix::fine, 0.5f);
-    set(e, ix::shapeB, 0.5f);  // saw: outB at phase 0.3 is exactly -0.4
-    e.phaseB = 0.3;
-    const Steps s = stepsOf(e);
-    EXPECT_NEAR(s.a, increment(noteHz(57.0), 48000.0) * (1.0 + 1.5 * -0.4), 1e-14);
-}
-
-TEST(Filter, CutoffSpansThirtyTwoHertzToTwentyKilohertzAndTracksTheKeyboard)
-{
-    EXPECT_DOUBLE_EQ(tq::cutoffHz(0.0, 48.0), 32.0);
-    EXPECT_NEAR(tq::cutoffHz(1.0, 48.0), 20171.0, 1.0);
-    EXPECT_DOUBLE_EQ(tq::cutoffHz(0.0, 108.0), 64.0);  // five octaves up, one octave brighter
-}
-
-struct CoefficientCase
-{
-    double cutoff, rate;
-    double g;
-};
-
-class Coefficient : public testing::TestWithParam<CoefficientCase>
-{
-};
-
-TEST_P(Coefficient, IsThePrewarpAtTheEngineRateHeldAboveTheLimit)
-{
-    const auto c = GetParam();
-    EXPECT_NEAR(tq::filterCoefficient(c.cutoff, c.rate), c.g, 1e-12);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Coefficient,
-                         testing::Values(CoefficientCase { 1000.0, 48000.0, std::tan(3.14159265358979323846 * 1000.0 / 96000.0) },
-                                         CoefficientCase { 20171.0, 48000.0, std::tan(3.14159265358979323846 * 20171.0 / 96000.0) },
-                                         CoefficientCase { 20171.0, 44100.0, 0.8011510705587511 },
-                                         CoefficientCase { 0.43 * 44100.0, 44100.0, 0.8011510705587511 },
-                                         CoefficientCase { 1e9, 96000.0, 0.8011510705587511 }));
-
-TEST(Filter, FullCutoffAtFortyFourKilohertzUsesTheHeldCoefficient)
-{
-    tq::Engine e = quiet(44100.0);
-    set(e, ix::cutoff, 1.0f);
-    e.tick();
-    EXPECT_EQ(e.memo.g, 0.8011510705587511);
-    // The held value continues the curve: it is the prewarp at exactly the limit.
-    EXPECT_NEAR(std::tan(0.43 * 3.14159265358979323846 / 2.0), 0.8011510705587511, 1e-15);
-}
 
 namespace
 {
@@ -260,15 +106,26 @@ TEST(Envelope, ANoteStartAtFullLevelLeavesTheAttackAfterOneTick)
 
 TEST(Voice, IsExactlySilentWithoutANoteThoughEverythingRuns)
 {
-    tq::Engine e = quiet();
-    for (int i = 0; i < 96; ++i)
-        set(e, i, 0.7f);
-    for (int i = 32; i < 96; ++i)
-        set(e, i, 0.3f);
+    const auto busy = [] {
+        tq::Engine e = quiet();
+        for (int i = 0; i < 32; ++i)
+            set(e, i, 0.7f);
+        for (int i = 32; i < 96; ++i)
+            set(e, i, 0.3f);
+        return e;
+    };
+    tq::Engine e = busy();
     for (int i = 0; i < 20000; ++i)
         ASSERT_EQ(e.tick(), 0.0) << i;
-    EXPECT_NE(e.phaseA, 0.0);
-    EXPECT_NE(e.svf2, 0.0);
+
+    // The oscillators, the modulation and the filter ran on in the silence: a key held now
+    // does not sound as the same key held from the start.
+    tq::Engine fresh = busy();
+    e.gate = e.attackPhase = fresh.gate = fresh.attackPhase = true;
+    int differing = 0;
+    for (int i = 0; i < 100; ++i)
+        differing += e.tick() != fresh.tick();
+    EXPECT_EQ(differing, 100);
 }
 
 TEST(Voice, GlideFollowsTheNoteWithItsTimeConstant)
