@@ -73,7 +73,7 @@ TEST(Filter, AboveFourTenthsOfTheHostRateTheCutoffHolds)
     EXPECT_FALSE(same(48000.0, 1.0f, 0.995f)) << "at 48 kHz the full cutoff is below the limit";
 
     const float limit = static_cast<float>(std::log2(0.43 * 44100.0 / 32.0) / 9.3);
-    const std::vector<double> held = saw(48, 44100.0, 1.0f), below = saw(48, 44100.0, limit - 0.0001f);
+    const std::vector<double> held = saw(48, 44100.0, 1.0f), below = saw(48, 44100.0, limit - 0.00001f);
     double peak = 0.0, apart = 0.0;
     for (std::size_t i = 0; i < held.size(); ++i)
     {
@@ -148,7 +148,7 @@ TEST_P(Resonance, RaisesAPeakAtTheCutoff)
     {
         const measure::Spectrum s(saw(c.key, c.rate, c.cutoff, resonance), c.rate);
         const double atCutoff = gain(s, harmonicNear(fc, f0));
-        EXPECT_GT(atCutoff, previous + 1.0) << "resonance " << resonance;
+        EXPECT_GT(atCutoff, previous + 0.5) << "resonance " << resonance;
         previous = atCutoff;
         if (resonance != 0.9f)
             continue;

@@ -233,41 +233,49 @@ INSTANTIATE_TEST_SUITE_P(Intervals, Balance,
                                          BalanceCase { "FourthDown", 0.5f - 5.0f / 48.0f, -5 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The pitch of a held A4 in 50 ms windows over two seconds, in cents from 440 Hz.
-std::vector<double> windowedPitch(float drift)
-{
-    const double rate = 48000.0;
-    tq::Snapshot v = tone::plain();
-    v[ix::drift] = drift;  // LFO B clocks the random walk: twice a second at 120 BPM
-    const std::vector<float> x = tone::note(v, 69, rate, 2.0);
-    std::vector<double> c;
-    for (int w = 2; w < 40; ++w)
-        c.push_back(cents(measure::pitch(measure::part(x, static_cast<std::size_t>(w * 0.05 * rate),
-                                                       static_cast<std::size_t>(0.05 * rate)), rate),
-                          440.0));
-    return c;
-}
-
 class Drift : public testing::TestWithParam<float>
 {
 };
 
-TEST_P(Drift, MovesThePitchInProportionToDrift)
+TEST_P(Drift, MovesThePitchByDriftTimesTheRandomWalk)
 {
-    // The drift follows the sample-and-hold, which does not depend on DRIFT; at full DRIFT it
-    // moves the pitch by at most 0.23 semitones each way.
-    static const std::vector<double> full = windowedPitch(1.0f);
-    const auto [low, high] = std::minmax_element(full.begin(), full.end());
-    EXPECT_GT(*high - *low, 8.0) << "full drift wanders";
-    EXPECT_LE(std::max(-*low, *high), 23.0);
-
+    // The random walk (the engine's smoothed sample-and-hold, from -1 to 1) moves on whatever
+    // DRIFT is; DRIFT scales it to at most 0.23 semitones each way. Checked every 10 ms over
+    // two seconds of a held A4: the pitch, read from the track of its periods between the two
+    // around that time, against the walk at the end of the block before it.
     const float drift = GetParam();
-    const std::vector<double> moved = windowedPitch(drift);
-    ASSERT_EQ(moved.size(), full.size());
-    for (std::size_t w = 0; w < moved.size(); ++w)
-        EXPECT_NEAR(moved[w], drift * full[w], 0.05) << "window " << w;
+    const double rate = 48000.0;
+    const int block = 480;
+    rig::VoiceRig r(rate);
+    r.targets = tone::plain();
+    r.targets[ix::drift] = drift;  // LFO B clocks the walk: twice a second at 120 BPM
+    r.prepare(rate);
+    r.bpm = 120.0;
+    r.event(0, rig::noteOn(69, 100));
+    std::vector<double> walk;
+    for (int b = 0; b < 200; ++b)
+    {
+        r.run(block);
+        walk.push_back(r.engine().drift);
+    }
+    const std::vector<measure::Period> track = measure::track(measure::part(r.left, 0), rate);
+
+    double low = 0.0, high = 0.0;
+    std::size_t i = 1;
+    for (std::size_t b = 10; b + 1 < walk.size(); ++b)
+    {
+        const double t = static_cast<double>((b + 1) * block) / rate;
+        while (track[i].time < t)
+            ++i;
+        const measure::Period &p = track[i - 1], &q = track[i];
+        const double c = cents(p.hz + (q.hz - p.hz) * (t - p.time) / (q.time - p.time), 440.0);
+        ASSERT_NEAR(c, 23.0 * drift * walk[b], 0.1) << t << " s";
+        low = std::min(low, walk[b]);
+        high = std::max(high, walk[b]);
+    }
+    EXPECT_GT(high - low, 0.4) << "the walk moves";
 }
 
-INSTANTIATE_TEST_SUITE_P(Amounts, Drift, testing::Values(0.0f, 0.25f, 0.6f),
+INSTANTIATE_TEST_SUITE_P(Amounts, Drift, testing::Values(0.0f, 0.25f, 0.6f, 1.0f),
                          [](const auto& info) { return "Percent" + std::to_string(std::lround(100.0f * info.param)); });
 } // namespace

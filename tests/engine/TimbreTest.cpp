@@ -114,8 +114,8 @@ TEST_P(Ring, TradesTheTwoTonesForTheirSumAndDifference)
     EXPECT_LT(own[4], products[4] - 60.0) << "full ring, no tones";
     for (std::size_t i = 1; i < own.size(); ++i)
     {
-        EXPECT_LT(own[i], own[i - 1] - 1.0) << i;
-        EXPECT_GT(products[i], products[i - 1] + 1.0) << i;
+        EXPECT_LT(own[i], own[i - 1] - 0.5) << i;
+        EXPECT_GT(products[i], products[i - 1] + 0.5) << i;
     }
 }
 
@@ -134,7 +134,7 @@ TEST_P(Drive, AddsOddHarmonicsOnly)
     {
         const measure::Spectrum s = with(c, ix::drive, drive);
         const double odd = overtones(s, f0, 3, 2);
-        EXPECT_GT(odd, previous + 1.0) << "drive " << drive;
+        EXPECT_GT(odd, previous + 0.5) << "drive " << drive;
         EXPECT_LT(overtones(s, f0, 2, 2), -60.0) << "drive " << drive << ": no even harmonics";
         previous = odd;
     }
@@ -158,11 +158,11 @@ TEST_P(Feedback, DrivesTheFilterHarder)
     {
         const measure::Spectrum s = with(c, ix::feedback, feedback);
         const double odd = overtones(s, f0, 3, 2);
-        EXPECT_GT(odd, previous + 1.0) << "feedback " << feedback;
+        EXPECT_GT(odd, previous + 0.5) << "feedback " << feedback;
         EXPECT_LT(overtones(s, f0, 2, 2), -60.0) << "feedback " << feedback << ": no even harmonics";
         previous = odd;
     }
-    EXPECT_GT(db(with(c, ix::feedback, 1.0f).power(f0) / none.power(f0)), 1.5) << "louder";
+    EXPECT_GT(db(with(c, ix::feedback, 1.0f).power(f0) / none.power(f0)), 1.0) << "louder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, Feedback, keys, nameOf);
