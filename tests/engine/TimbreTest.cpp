@@ -85,6 +85,7 @@ TEST_P(Sub, AddsTheOctaveBelow)
         previous = level;
     }
     EXPECT_NEAR(previous, 0.0, 3.0) << "at full, as loud as the oscillator";
+    EXPECT_NEAR(measure::cents(with(c, ix::sub, 0.5f).peak(0.5 * f0), 0.5 * f0), 0.0, 1.0) << "an octave exactly";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, Sub, keys, nameOf);

@@ -78,6 +78,24 @@ public:
     // The squared amplitude at hz.
     double power(double hz) const { return square(amplitude(hz)); }
 
+    // The frequency of the one component within a bin of hz, where its amplitude peaks:
+    // golden-section search over the window's main lobe.
+    double peak(double hz) const
+    {
+        const double bin = rate / static_cast<double>(windowed.size());
+        const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+        double low = hz - bin, high = hz + bin;
+        while (high - low > 1e-7 * hz)
+        {
+            const double a = high - golden * (high - low), b = low + golden * (high - low);
+            if (amplitude(a) < amplitude(b))
+                low = a;
+            else
+                high = b;
+        }
+        return 0.5 * (low + high);
+    }
+
 private:
     static double square(double x) { return x * x; }
 
