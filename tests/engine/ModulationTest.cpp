@@ -221,16 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LfoB,
                                          LfoBCase { "FastestTempo", 1.0f, 500.0, 16.0, 96000.0, 105 }),  // 133 Hz
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct TriangleCase
-{
-    const char* name;
-    float value;
-    double tempo;
-    double cyclesPerBeat;
-    double rate;
-};
-
-class LfoBShape : public testing::TestWithParam<TriangleCase>
+class LfoBShape : public testing::TestWithParam<LfoBCase>
 {
 };
 
@@ -240,20 +231,20 @@ TEST_P(LfoBShape, IsATriangleFromMinusOneAtTheReset)
     // counted from the voice's reset.
     const auto c = GetParam();
     const double hz = c.cyclesPerBeat * c.tempo / 60.0;
-    const auto track = vibrato(ix::src::lfoB, 0.25f, ix::lfoB, c.value, 81, c.rate, c.tempo, 1.1 / hz);
+    const auto track = vibrato(ix::src::lfoB, 0.25f, ix::lfoB, c.value, c.key, c.rate, c.tempo, 1.1 / hz);
     for (const measure::Period& p : track)
         if (p.time >= 0.03)
         {
             const double phase = p.time * hz - std::floor(p.time * hz);
-            ASSERT_NEAR(cents(p.hz, fixture::noteHz(81.0)), 300.0 * (1.0 - 4.0 * std::abs(phase - 0.5)), 1.0)
+            ASSERT_NEAR(cents(p.hz, fixture::noteHz(c.key)), 300.0 * (1.0 - 4.0 * std::abs(phase - 0.5)), 1.0)
                 << p.time << " s";
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LfoBShape,
-                         testing::Values(TriangleCase { "HalfHertz", 0.1875f, 120.0, 0.25, 48000.0 },
-                                         TriangleCase { "QuarterHertz", 0.1875f, 60.0, 0.25, 44100.0 },
-                                         TriangleCase { "OneHertz", 0.5f, 60.0, 1.0, 96000.0 }),
+                         testing::Values(LfoBCase { "HalfHertz", 0.1875f, 120.0, 0.25, 48000.0, 81 },
+                                         LfoBCase { "QuarterHertz", 0.1875f, 60.0, 0.25, 44100.0, 81 },
+                                         LfoBCase { "OneHertz", 0.5f, 60.0, 1.0, 96000.0, 81 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SampleHold, ChangesExactlyWhenLfoBWrapsWithTheSeededValues)

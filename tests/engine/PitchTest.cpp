@@ -119,7 +119,7 @@ class Limits : public testing::TestWithParam<double>
 {
 };
 
-TEST_P(Limits, TheHighestPitchIsAFifthOfTheEngineRate)
+TEST_P(Limits, TheHighestPitchIsTwentyOnePercentOfTheEngineRate)
 {
     const double rate = GetParam();
     for (const float balance : { 0.0f, 1.0f })
