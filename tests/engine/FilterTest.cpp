@@ -91,7 +91,7 @@ struct ToneCase
     double rate;
 };
 
-std::string nameOf(const testing::TestParamInfo<ToneCase>& info) { return info.param.name; }
+std::string nameOf(const testing::TestParamInfo<ToneCase>& test) { return test.param.name; }
 
 class LowPass : public testing::TestWithParam<ToneCase>
 {
@@ -124,7 +124,7 @@ struct CutoffCase
     float cutoff;
 };
 
-std::string cutoffName(const testing::TestParamInfo<CutoffCase>& info) { return info.param.name; }
+std::string cutoffName(const testing::TestParamInfo<CutoffCase>& test) { return test.param.name; }
 
 // The harmonic of f0 nearest to hz.
 double harmonicNear(double hz, double f0) { return std::max(1.0, std::round(hz / f0)) * f0; }
@@ -211,5 +211,5 @@ TEST_P(Modes, BandPassRemovesTheLowsAndTheHighsWhereLowPassKeepsTheLows)
 INSTANTIATE_TEST_SUITE_P(Keys, Modes,
                          testing::Values(ModeCase { "A5_48000", 81, 48000.0 }, ModeCase { "A5_44100", 81, 44100.0 },
                                          ModeCase { "E6_96000", 88, 96000.0 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 } // namespace

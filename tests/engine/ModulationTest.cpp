@@ -155,7 +155,7 @@ TEST_P(EnvToPitch, StartsAnOctaveUpAndGlidesBackWithTheEnvTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, EnvToPitch, testing::Values(0.0f, 0.6f, 1.0f),
-                         [](const auto& info) { return "Percent" + std::to_string(std::lround(100.0f * info.param)); });
+                         [](const auto& test) { return "Percent" + std::to_string(std::lround(100.0f * test.param)); });
 
 struct LfoACase
 {
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LfoA,
                                          LfoACase { "Default", 0.36f, 0.025 * std::pow(2.0, 3.6), 44100.0, 69 },
                                          LfoACase { "Middle", 0.5f, 0.8, 48000.0, 69 },
                                          LfoACase { "Fastest", 1.0f, 25.6, 96000.0, 93 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct LfoBCase
 {
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LfoB,
                                          LfoBCase { "RoundsDown", 0.06f, 120.0, 1.0 / 16, 8000.0, 45 },
                                          LfoBCase { "SlowestTempo", 0.5f, 10.0, 1.0, 8000.0, 45 },
                                          LfoBCase { "FastestTempo", 1.0f, 500.0, 16.0, 96000.0, 105 }),  // 133 Hz
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class LfoBShape : public testing::TestWithParam<LfoBCase>
 {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LfoBShape,
                          testing::Values(LfoBCase { "HalfHertz", 0.1875f, 120.0, 0.25, 48000.0, 81 },
                                          LfoBCase { "QuarterHertz", 0.1875f, 60.0, 0.25, 44100.0, 81 },
                                          LfoBCase { "OneHertz", 0.5f, 60.0, 1.0, 96000.0, 81 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SampleHold, ChangesExactlyWhenLfoBWrapsWithTheSeededValues)
 {

@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Notes, Key,
                                                           KeyCase { "A0BentHalfUp", 21, 10240 },
                                                           KeyCase { "C4BentPartly", 60, 12000 }),
                                           testing::Values(44100.0, 48000.0, 96000.0)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + rateName(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + rateName(std::get<1>(test.param));
                          });
 
 struct IntervalCase
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Map, Interval,
                                          IntervalCase { "Lowest", 0.0f, 0.0f, -24.4 },
                                          IntervalCase { "RoundsDown", 0.51f, 0.5f, 0.0 },  // 24.48 rounds to 24
                                          IntervalCase { "RoundsUp", 0.5f + 0.5f / 48.0f, 0.5f, 1.0 }),  // 24.5 up
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The voice at the engine rate with a key beyond MIDI's range held, for the oscillators'
 // limits of 0.21 and 0.000001 cycles per engine sample.
@@ -150,7 +150,7 @@ TEST_P(Limits, TheLowestPitchStillMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Limits, testing::Values(44100.0, 48000.0, 96000.0),
-                         [](const auto& info) { return rateName(info.param); });
+                         [](const auto& test) { return rateName(test.param); });
 
 struct ModulationCase
 {
@@ -185,7 +185,7 @@ TEST_P(FrequencyModulation, GivesBesselSidebandsForTheIndex)
 INSTANTIATE_TEST_SUITE_P(Indices, FrequencyModulation,
                          testing::Values(ModulationCase { "Light", 0.1f, 6 }, ModulationCase { "Medium", 0.2f, 6 },
                                          ModulationCase { "Deep", 0.3f, 6 }, ModulationCase { "MediumFifth", 0.2f, 7 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct BalanceCase
 {
@@ -231,7 +231,7 @@ TEST_P(Balance, MovesFromOscillatorAToOscillatorB)
 INSTANTIATE_TEST_SUITE_P(Intervals, Balance,
                          testing::Values(BalanceCase { "TritoneUp", 0.5f + 6.0f / 48.0f, 6 },
                                          BalanceCase { "FourthDown", 0.5f - 5.0f / 48.0f, -5 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class Drift : public testing::TestWithParam<float>
 {
@@ -277,5 +277,5 @@ TEST_P(Drift, MovesThePitchByDriftTimesTheRandomWalk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, Drift, testing::Values(0.0f, 0.25f, 0.6f, 1.0f),
-                         [](const auto& info) { return "Percent" + std::to_string(std::lround(100.0f * info.param)); });
+                         [](const auto& test) { return "Percent" + std::to_string(std::lround(100.0f * test.param)); });
 } // namespace

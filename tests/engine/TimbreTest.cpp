@@ -26,7 +26,7 @@ struct ToneCase
 const auto keys = testing::Values(ToneCase { "A3_48000", 57, 48000.0 }, ToneCase { "A2_44100", 45, 44100.0 },
                                   ToneCase { "A4_96000", 69, 96000.0 });
 
-std::string nameOf(const testing::TestParamInfo<ToneCase>& info) { return info.param.name; }
+std::string nameOf(const testing::TestParamInfo<ToneCase>& test) { return test.param.name; }
 
 // The spectrum of a held note of the plain sine with one control set.
 measure::Spectrum with(const ToneCase& c, int index, float value)
