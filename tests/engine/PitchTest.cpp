@@ -23,11 +23,12 @@ constexpr double cent = 1.0;  // how close a measured pitch must be
 
 std::string rateName(double rate) { return std::to_string(static_cast<int>(rate)); }
 
-// A note held after a pitch-wheel position (8192 is the centre), from a voice just prepared.
-std::vector<double> bent(const tq::Snapshot& values, int key, int wheel, double rate)
+// A note of the plain sound held after a pitch-wheel position (8192 is the centre), from a
+// voice just prepared, past its onset.
+std::vector<double> bent(int key, int wheel, double rate)
 {
     rig::VoiceRig r(rate);
-    r.targets = values;
+    r.targets = tone::plain();
     r.prepare(rate);
     r.event(0, rig::wheel(wheel));
     r.play(rig::noteOn(key, 100), static_cast<int>(0.35 * rate));
@@ -49,7 +50,7 @@ TEST_P(Key, SoundsAtItsEqualTemperedPitchAndBend)
 {
     const auto [c, rate] = GetParam();
     const double semitones = c.key + (c.wheel - 8192) / 4096.0;
-    const double hz = measure::pitch(bent(tone::plain(), c.key, c.wheel, rate), rate);
+    const double hz = measure::pitch(bent(c.key, c.wheel, rate), rate);
     EXPECT_NEAR(cents(hz, noteHz(semitones)), 0.0, cent) << hz << " Hz";
 }
 
@@ -134,7 +135,8 @@ TEST_P(Limits, TheHighestPitchIsTwentyOnePercentOfTheEngineRate)
 TEST_P(Limits, TheLowestPitchStillMoves)
 {
     // A pulse of width 0.23 falls when its phase reaches 0.23: after 230000 engine samples at
-    // the lowest increment, the note's own 1e-11 would take millions of times longer.
+    // the lowest increment. The key's own increment, below 3e-12, would take some four hundred
+    // thousand times as long.
     const double rate = GetParam();
     for (const float balance : { 0.0f, 1.0f })
     {
@@ -241,8 +243,8 @@ TEST_P(Drift, MovesThePitchByDriftTimesTheRandomWalk)
 {
     // The random walk (the engine's smoothed sample-and-hold, from -1 to 1) moves on whatever
     // DRIFT is; DRIFT scales it to at most 0.23 semitones each way. Checked every 10 ms over
-    // two seconds of a held A4: the pitch, read from the track of its periods between the two
-    // around that time, against the walk at the end of the block before it.
+    // two seconds of a held A4, at the end of each block: the pitch there, read from the track
+    // of its periods between the two around it, against the walk after the block.
     const float drift = GetParam();
     const double rate = 48000.0;
     const int block = 480;
@@ -265,7 +267,7 @@ TEST_P(Drift, MovesThePitchByDriftTimesTheRandomWalk)
     for (std::size_t b = 10; b + 1 < walk.size(); ++b)
     {
         const double t = static_cast<double>((b + 1) * block) / rate;
-        while (track[i].time < t)
+        while (i + 1 < track.size() && track[i].time < t)
             ++i;
         const measure::Period &p = track[i - 1], &q = track[i];
         const double c = cents(p.hz + (q.hz - p.hz) * (t - p.time) / (q.time - p.time), 440.0);

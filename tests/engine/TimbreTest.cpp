@@ -50,13 +50,12 @@ TEST_P(Fold, AddsHarmonicsToASine)
 {
     const auto c = GetParam();
     const double f0 = noteHz(c.key);
-    double previous = -1e9;
-    for (const float fold : { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f })
-    {
-        const double h = overtones(with(c, ix::fold, fold), f0, 2, 1);
-        EXPECT_GT(h, previous + 1.0) << "fold " << fold;
-        previous = h;
-    }
+    const std::vector<float> folds { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f };
+    std::vector<double> harmonics;
+    for (const float fold : folds)
+        harmonics.push_back(overtones(with(c, ix::fold, fold), f0, 2, 1));
+    for (std::size_t i = 1; i < harmonics.size(); ++i)
+        EXPECT_GT(harmonics[i], harmonics[i - 1] + 1.0) << "fold " << folds[i];
     // Folded further, the sine's energy moves into its harmonics for good.
     for (const float fold : { 0.5f, 0.75f, 1.0f })
         EXPECT_GT(overtones(with(c, ix::fold, fold), f0, 2, 1), 0.0) << "fold " << fold;
@@ -76,15 +75,14 @@ TEST_P(Sub, AddsTheOctaveBelow)
         const measure::Spectrum s = with(c, ix::sub, sub);
         return db(s.power(0.5 * f0) / s.power(f0));
     };
-    EXPECT_LT(octaveBelow(0.0f), -60.0) << "nothing below the note without the sub";
-    double previous = -1e9;
-    for (const float sub : { 0.125f, 0.25f, 0.5f, 1.0f })
-    {
-        const double level = octaveBelow(sub);
-        EXPECT_GT(level, previous + 3.0) << "sub " << sub;
-        previous = level;
-    }
-    EXPECT_NEAR(previous, 0.0, 3.0) << "at full, as loud as the oscillator";
+    const std::vector<float> subs { 0.0f, 0.125f, 0.25f, 0.5f, 1.0f };
+    std::vector<double> levels;
+    for (const float sub : subs)
+        levels.push_back(octaveBelow(sub));
+    EXPECT_LT(levels[0], -60.0) << "nothing below the note without the sub";
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        EXPECT_GT(levels[i], levels[i - 1] + 3.0) << "sub " << subs[i];
+    EXPECT_NEAR(levels.back(), 0.0, 3.0) << "at full, as loud as the oscillator";
     EXPECT_NEAR(measure::cents(with(c, ix::sub, 0.5f).peak(0.5 * f0), 0.5 * f0), 0.0, 1.0) << "an octave exactly";
 }
 
@@ -96,14 +94,15 @@ class Ring : public testing::TestWithParam<ToneCase>
 
 TEST_P(Ring, TradesTheTwoTonesForTheirSumAndDifference)
 {
-    // A and B a tritone apart at equal levels. Only odd-order products of the ring product
-    // can reach the output, so at full ring neither A's nor B's own frequency is left.
+    // A and B a tritone apart at equal levels. The voice's saturations are odd, so of the ring
+    // product's sum and difference they make only p fA + q fB with p and q both odd: at full
+    // ring neither A's nor B's own frequency is left.
     const auto c = GetParam();
     const double fA = noteHz(c.key), fB = noteHz(c.key + 6);
     tq::Snapshot v = tone::plain();
     v[ix::balance] = 0.5f;
     v[ix::interval] = 0.5f + 6.0f / 48.0f;
-    std::vector<double> own, products;  // in dB of the whole output's peak power
+    std::vector<double> own, products;  // summed powers, in dB
     for (const float ring : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
         v[ix::ring] = ring;
@@ -130,15 +129,16 @@ TEST_P(Drive, AddsOddHarmonicsOnly)
 {
     const auto c = GetParam();
     const double f0 = noteHz(c.key);
-    double previous = -1e9;
-    for (const float drive : { 0.0f, 0.1f, 0.3f, 0.6f, 1.0f })
+    const std::vector<float> drives { 0.0f, 0.1f, 0.3f, 0.6f, 1.0f };
+    std::vector<double> odd;
+    for (const float drive : drives)
     {
         const measure::Spectrum s = with(c, ix::drive, drive);
-        const double odd = overtones(s, f0, 3, 2);
-        EXPECT_GT(odd, previous + 0.5) << "drive " << drive;
+        odd.push_back(overtones(s, f0, 3, 2));
         EXPECT_LT(overtones(s, f0, 2, 2), -60.0) << "drive " << drive << ": no even harmonics";
-        previous = odd;
     }
+    for (std::size_t i = 1; i < odd.size(); ++i)
+        EXPECT_GT(odd[i], odd[i - 1] + 0.5) << "drive " << drives[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, Drive, keys, nameOf);
