@@ -3,7 +3,8 @@
 # in three configurations:
 #   build       Release, as installed: every test, real hosts and valgrind included
 #   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer: every test that runs
-#               in our own processes, plus short fuzzing runs over the committed seeds
+#               in our own processes, plus short fuzzing runs over the committed seeds; this one
+#               builds the exact voice (OVRA_EXACT_MATHS), so its golden renders are checked too
 #   build-tsan  clang with ThreadSanitizer: the concurrency test
 # Warnings in our own code are errors in all three.
 # Usage: ./test.sh [extra ctest arguments]
@@ -30,7 +31,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$here/test
 export LSAN_OPTIONS="suppressions=$here/tests/leaks.supp"
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer build and tests ($build-asan)"
-CC=clang CXX=clang++ cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_SANITIZE=address -DOVRA_WERROR=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_SANITIZE=address -DOVRA_EXACT_MATHS=ON -DOVRA_WERROR=ON >/dev/null
 # The build runs the plug-in once to write its Turtle; its lifetime leaks are not the tests'.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build-asan" --parallel "$jobs"
 ctest --test-dir "$build-asan" --output-on-failure --parallel "$jobs" "$@"

@@ -18,9 +18,18 @@ inline double frac(double x)
     return x - std::floor(x);
 }
 
+// The same, without branches, for loops that vector units run.
+inline double fracOf(double x)
+{
+    return x - std::floor(x);
+}
+
+// low below low, high above high, x otherwise (NaN stays NaN); written as the two selections
+// that vector units make in one instruction each.
 inline double clamp(double x, double low, double high)
 {
-    return x < low ? low : (x > high ? high : x);
+    const double raised = x < low ? low : x;
+    return high < raised ? high : raised;
 }
 
 // The divisor of a one-pole smoothing step with time constant tauSeconds at rateHz.

@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,45 @@ std::size_t echoLength(double sampleRate)
     return static_cast<std::size_t>(static_cast<int>(frames));
 }
 
+// The ticks of a block, built twice: for every x86-64 CPU, and for those with AVX2 and fused
+// multiply-adds, chosen when the library loads. The exact voice gives the same bits either way
+// (nothing is contracted); the fast one also fuses its scalar tanh on the wider CPUs.
+using TickRenderer = void (*)(Engine&, const SampleControls*, const Snapshot*, int, bool, TickScratch&);
+
+template <class Maths>
+void ticksForAnyCpu(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
+{
+    renderTicks<Maths>(e, c, v, samples, steady, s);
+}
+
+template <class Wide>
+__attribute__((target("avx2,fma"))) void ticksForAvx2(Engine& e, const SampleControls* c, const Snapshot* v, int samples,
+                                                     bool steady, TickScratch& s)
+{
+    renderTicks<Wide>(e, c, v, samples, steady, s);
+}
+
+bool avx2AndFma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+template <class Maths>
+struct Ticks;
+
+template <>
+struct Ticks<ExactMaths>
+{
+    static inline const TickRenderer render = avx2AndFma() ? ticksForAvx2<ExactMaths> : ticksForAnyCpu<ExactMaths>;
+};
+
+template <>
+struct Ticks<FastMaths>
+{
+    static inline const TickRenderer render = avx2AndFma() ? ticksForAvx2<FastMathsFused> : ticksForAnyCpu<FastMaths>;
+};
+
 // A value the host set to NaN would poison the voice for good; such a value is skipped and
 // the previous one kept.
 Snapshot finiteOver(const Snapshot& previous, const Snapshot& values)
@@ -31,9 +71,13 @@ Snapshot finiteOver(const Snapshot& previous, const Snapshot& values)
 }
 } // namespace
 
-Voice::Voice(Scope* tap) : scope(tap) {}
+template <class Maths>
+BasicVoice<Maths>::BasicVoice(Scope* tap) : scope(tap)
+{
+}
 
-void Voice::prepare(double sampleRate, const Snapshot& values)
+template <class Maths>
+void BasicVoice<Maths>::prepare(double sampleRate, const Snapshot& values)
 {
     const Snapshot snapshot = finiteOver(target, values);
     state = Engine {};
@@ -45,10 +89,12 @@ void Voice::prepare(double sampleRate, const Snapshot& values)
     state.value = snapshot;
     target = snapshot;
     valuesSettled = false;
+    lastValid = false;
     notes.clear();
 }
 
-void Voice::begin(const Snapshot& targets, std::optional<double> bpm)
+template <class Maths>
+void BasicVoice<Maths>::begin(const Snapshot& targets, std::optional<double> bpm)
 {
     const Snapshot next = finiteOver(target, targets);
     if (std::memcmp(next.data(), target.data(), sizeof next) != 0)
@@ -57,20 +103,25 @@ void Voice::begin(const Snapshot& targets, std::optional<double> bpm)
         valuesSettled = false;
     }
     if (bpm && !std::isnan(*bpm))
-        state.tempo = clamp(*bpm, 10.0, 500.0);
+    {
+        const double tempo = clamp(*bpm, 10.0, 500.0);
+        lastValid = lastValid && tempo == state.tempo;
+        state.tempo = tempo;
+    }
     if (scope != nullptr)
         scopeCount = scope->pos.load();
 }
 
-void Voice::handle(const std::uint8_t* bytes, int size)
+template <class Maths>
+void BasicVoice<Maths>::handle(const std::uint8_t* bytes, int size)
 {
     notes.handle(bytes, size, state);
 }
 
-void Voice::render(float* left, float* right, int count)
+template <class Maths>
+void BasicVoice<Maths>::render(float* left, float* right, int count)
 {
-    const int frames = static_cast<int>(echo.size());
-    if (frames == 0)
+    if (echo.empty())
     {
         // Before any usable prepare there is no echo memory to run the output stage on.
         for (int i = 0; i < count; ++i)
@@ -81,35 +132,150 @@ void Voice::render(float* left, float* right, int count)
         }
         return;
     }
-
-    const float k = glideStep(state.sampleRate);
-    for (int i = 0; i < count; ++i)
+    for (int done = 0; done < count; done += blockSamples)
     {
-        if (!valuesSettled)
-            valuesSettled = glideValues(state.value, target, k);
-
-        const double first = state.tick();
-        const double second = state.tick();
-        const double x = decimate(history, first, second);
-        const Stereo out = outputStage(state, x, echo.data(), frames, echoPos);
-        left[i] = out.left;
-        if (right != nullptr)
-            right[i] = out.right;
-
-        if (scope != nullptr && scopeCount % 4 == 0)
-            scope->ring[(scopeCount / 4) % Scope::slots].store(out.left, std::memory_order_relaxed);
-        ++scopeCount;
+        const int samples = std::min(blockSamples, count - done);
+        renderBlock(left + done, right != nullptr ? right + done : nullptr, samples);
     }
 }
 
-void Voice::end()
+// Per host sample: the parameter smoothing, then two ticks, the decimator and the output stage;
+// here each of these for a whole block in turn.
+template <class Maths>
+void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
+{
+    // The values and what they mean, per host sample; a steady block, whose values never move
+    // after its first sample, keeps only the first.
+    const float k = glideStep(state.sampleRate);
+    bool steadyBlock = true;
+    for (int j = 0; j < samples; ++j)
+    {
+        bool moved = false;
+        if (!valuesSettled)
+        {
+            valuesSettled = glideValues(state.value, target, k);
+            moved = !valuesSettled;  // a step that moved nothing leaves their meaning
+            lastValid = lastValid && !moved;
+        }
+        if (!lastValid)
+        {
+            lastControls = sampleControls(state, state.value);
+            lastValid = true;
+        }
+        if (j > 0 && moved && steadyBlock)
+        {
+            for (int i = 1; i < j; ++i)
+            {
+                sampleValues[i] = sampleValues[0];
+                controls[i] = controls[0];
+            }
+            steadyBlock = false;
+        }
+        if (j == 0 || !steadyBlock)
+        {
+            sampleValues[j] = state.value;
+            controls[j] = lastControls;
+        }
+    }
+
+    Ticks<Maths>::render(state, controls, sampleValues, samples, steadyBlock, ticks);
+
+    double x[blockSamples];
+    decimate<blockSamples>(history, ticks.out, samples, x);
+    outputStage(x, left, right, samples, steadyBlock);
+}
+
+// The echo reads frames at least its shortest delay back; when that is longer than the block,
+// no read of the block sees a frame the block writes, so all reads come first and the four
+// saturations of each sample run as one vector pass.
+template <class Maths>
+void BasicVoice<Maths>::outputStage(const double* x, float* left, float* right, int samples, bool steady)
+{
+    const int frames = static_cast<int>(echo.size());
+    echo::Controls c[blockSamples];
+    double shortest = 1e300;
+    for (int j = 0; j < samples; ++j)
+    {
+        c[j] = steady && j > 0 ? c[0] : echo::controls(state.sampleRate, sampleValues[j]);
+        shortest = std::min(shortest, std::min(c[j].leftDelay, c[j].rightDelay));
+    }
+
+    const auto publish = [this, left, right](int j, float outL, float outR) {
+        left[j] = outL;
+        if (right != nullptr)
+            right[j] = outR;
+        if (scope != nullptr && scopeCount % 4 == 0)
+            scope->ring[(scopeCount / 4) % Scope::slots].store(outL, std::memory_order_relaxed);
+        ++scopeCount;
+    };
+
+    if (!(shortest >= samples + 1.0))
+    {
+        for (int j = 0; j < samples; ++j)
+        {
+            const float eL = echo::readLeft(echo.data(), echo::tap(frames, echoPos, c[j].leftDelay));
+            const float eR = echo::readRight(echo.data(), echo::tap(frames, echoPos, c[j].rightDelay));
+            const double aL = echo::placeLeft(x[j], c[j].width, ticks.pan[j]);
+            const double aR = echo::placeRight(x[j], c[j].width, ticks.pan[j]);
+            echo[static_cast<std::size_t>(echoPos)].left = static_cast<float>(Maths::tanh(echo::feedLeft(c[j], aL, eR)));
+            echo[static_cast<std::size_t>(echoPos)].right = static_cast<float>(Maths::tanh(echo::feedRight(c[j], aR, eL)));
+            echoPos = echoPos + 1 >= frames ? 0 : echoPos + 1;
+            publish(j, static_cast<float>(0.92 * Maths::tanh(echo::driveLeft(c[j], aL, eL))),
+                    static_cast<float>(0.92 * Maths::tanh(echo::driveRight(c[j], aR, eR))));
+        }
+        return;
+    }
+
+    // The taps of both reads, the reads, then four arguments per sample side by side (feed left
+    // and right, drive left and right) for one pass of saturations, then the writes.
+    int olderL[blockSamples], newerL[blockSamples], olderR[blockSamples], newerR[blockSamples];
+    float fractionL[blockSamples], fractionR[blockSamples], eL[blockSamples], eR[blockSamples];
+    for (int j = 0; j < samples; ++j)
+    {
+        const int at = echoPos + j >= frames ? echoPos + j - frames : echoPos + j;
+        const echo::Tap l = echo::tap(frames, at, c[j].leftDelay), r = echo::tap(frames, at, c[j].rightDelay);
+        olderL[j] = l.older;
+        newerL[j] = l.newer;
+        fractionL[j] = l.fraction;
+        olderR[j] = r.older;
+        newerR[j] = r.newer;
+        fractionR[j] = r.fraction;
+    }
+    for (int j = 0; j < samples; ++j)
+    {
+        eL[j] = echo::readLeft(echo.data(), { olderL[j], newerL[j], fractionL[j] });
+        eR[j] = echo::readRight(echo.data(), { olderR[j], newerR[j], fractionR[j] });
+    }
+    double* arg = saturating;
+    for (int j = 0; j < samples; ++j)
+    {
+        const double aL = echo::placeLeft(x[j], c[j].width, ticks.pan[j]);
+        const double aR = echo::placeRight(x[j], c[j].width, ticks.pan[j]);
+        arg[j] = echo::feedLeft(c[j], aL, eR[j]);
+        arg[samples + j] = echo::feedRight(c[j], aR, eL[j]);
+        arg[2 * samples + j] = echo::driveLeft(c[j], aL, eL[j]);
+        arg[3 * samples + j] = echo::driveRight(c[j], aR, eR[j]);
+    }
+    Maths::tanh(arg, arg, 4 * samples);
+    for (int j = 0; j < samples; ++j)
+    {
+        echo[static_cast<std::size_t>(echoPos)].left = static_cast<float>(arg[j]);
+        echo[static_cast<std::size_t>(echoPos)].right = static_cast<float>(arg[samples + j]);
+        echoPos = echoPos + 1 >= frames ? 0 : echoPos + 1;
+        publish(j, static_cast<float>(0.92 * arg[2 * samples + j]), static_cast<float>(0.92 * arg[3 * samples + j]));
+    }
+}
+
+template <class Maths>
+void BasicVoice<Maths>::end()
 {
     if (scope != nullptr)
         scope->pos.store(scopeCount);
 }
 
-void Voice::process(const Snapshot& targets, std::optional<double> bpm, const MidiEvent* events, std::size_t eventCount,
-                    float* left, float* right, int length)
+template <class Maths>
+void BasicVoice<Maths>::process(const Snapshot& targets, std::optional<double> bpm, const MidiEvent* events,
+                                std::size_t eventCount, float* left, float* right, int length)
 {
     begin(targets, bpm);
     if (!playable())
@@ -128,4 +294,7 @@ void Voice::process(const Snapshot& targets, std::optional<double> bpm, const Mi
     render(left + done, right != nullptr ? right + done : nullptr, length - done);
     end();
 }
+
+template class BasicVoice<ExactMaths>;
+template class BasicVoice<FastMaths>;
 } // namespace tq

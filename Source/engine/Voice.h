@@ -8,8 +8,10 @@
 #include "engine/Decimator.h"
 #include "engine/Echo.h"
 #include "engine/Engine.h"
+#include "engine/Kernels.h"
 #include "engine/Notes.h"
 #include "engine/Scope.h"
+#include "engine/Ticks.h"
 
 namespace tq
 {
@@ -21,10 +23,13 @@ namespace tq
 // A host block is begin, then render for the samples up to each event's position and handle
 // for the event, then render for the rest, then end. process does all of that for a block
 // whose events are in an array.
-class Voice
+//
+// Maths is the set of transcendental functions it evaluates with: ExactMaths or FastMaths.
+template <class Maths>
+class BasicVoice
 {
 public:
-    explicit Voice(Scope* scope = nullptr);
+    explicit BasicVoice(Scope* scope = nullptr);
 
     // Back to the first state at the host rate sampleRate, with two seconds of echo memory
     // (none for a rate that cannot hold a frame: then the voice renders silence). values are
@@ -62,6 +67,9 @@ public:
     int echoPosition() const { return echoPos; }
 
 private:
+    void renderBlock(float* left, float* right, int samples);
+    void outputStage(const double* x, float* left, float* right, int samples, bool steady);
+
     Engine state;
     Snapshot target {};       // the block's parameter targets; state.value glides toward them
     bool valuesSettled = false;  // state.value no longer moves toward target
@@ -71,5 +79,20 @@ private:
     NoteStack notes;
     Scope* scope;             // may be null
     std::uint32_t scopeCount = 0;  // the scope's sample count during a block
+
+    // The block-wise evaluation's working memory: per host sample the smoothed values and what
+    // they mean, per tick the intermediate signals.
+    Snapshot sampleValues[blockSamples];
+    SampleControls controls[blockSamples];
+    SampleControls lastControls {}; // what the values meant when they last changed
+    bool lastValid = false;         // lastControls matches the values and the tempo
+    TickScratch ticks;
+    double saturating[4 * blockSamples];  // the output stage's four arguments per sample
 };
+
+// The instrument's voice; the exact one when the build asks for it.
+using Voice = BasicVoice<VoiceMaths>;
+
+extern template class BasicVoice<ExactMaths>;
+extern template class BasicVoice<FastMaths>;
 } // namespace tq

@@ -1,7 +1,10 @@
-// Every preset through one fixed phrase, compared bit for bit with the committed renders in
-// golden/presets.txt. A difference is a change of sound: if it is meant, regenerate the file
-// with   OVRA_REGENERATE_GOLDEN=1 <build>/tests/processor/block_tests --gtest_filter='Golden.*'
-// and commit it with the change that caused it.
+// Every preset through one fixed phrase, compared bit for bit with the committed renders: those
+// of the exact voice (the maths library's own functions, OVRA_EXACT_MATHS=ON) in
+// golden/presets.txt, those of the instrument's fast voice in golden/presets-fast.txt. A
+// difference is a change of sound: if it is meant, regenerate the file of the build with
+//   OVRA_REGENERATE_GOLDEN=1 <build>/tests/processor/block_tests --gtest_filter='Golden.*'
+// and commit it with the change that caused it. (The fast renders stay within 1e-7 of the exact
+// ones; tests/engine/BlockwiseTest.cpp shows it.)
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,12 @@ constexpr int probes[] { 2400, 12000, 24000, 36000, 48000, 59999 };
 
 std::filesystem::path goldenFile()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / "presets.txt";
+#if OVRA_EXACT_MATHS
+    const char* const name = "presets.txt";
+#else
+    const char* const name = "presets-fast.txt";
+#endif
+    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
 }
 
 struct Render

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tq
+{
+// tanh in a few dozen cycles of latency, within 2 ulp of the true value: the Taylor polynomial
+// of degree 13 about the nearest multiple of 1/8, from a table built in long double when the
+// library loads. Odd, NaN stays NaN, and from |x| = 19 on the result is exactly +-1, as the
+// library's is.
+namespace fasttanh
+{
+constexpr int degree = 13;
+constexpr int steps = 8;         // centres per unit of x
+constexpr int centres = 19 * steps + 1;
+constexpr double limit = 19.0;   // tanh rounds to +-1 from about 19.06 on
+constexpr int width = 16;        // doubles per row: two cache lines
+
+// Per centre a: tanh(a) split into a high and a low double, then the Taylor coefficients of
+// degrees 1 to `degree`, each scaled by steps^-n so that the polynomial runs in units of a step.
+struct Table
+{
+    alignas(64) double row[centres][width];
+    Table();
+};
+static_assert(degree + 2 <= width);
+
+extern const Table table;
+} // namespace fasttanh
+
+// Fused multiply-adds (on CPUs that have them) shorten the chain; without them the same
+// polynomial runs as products and sums. Either way within 2 ulp.
+template <bool fused>
+inline double multiplyAdd(double a, double b, double c)
+{
+    if constexpr (fused)
+        return std::fma(a, b, c);
+    else
+        return a * b + c;
+}
+
+template <bool fused = false>
+inline double fastTanh(double x)
+{
+    const double ax = std::fabs(x);
+    if (!(ax < fasttanh::limit))
+        return std::isnan(x) ? x : std::copysign(1.0, x);
+
+    // Rounding to the nearest centre with the 1.5 * 2^52 shift: its low bits are the index.
+    constexpr double shift = 6755399441055744.0;
+    const double steps = ax * fasttanh::steps;
+    const double shifted = steps + shift;
+    std::uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const double* c = fasttanh::table.row[static_cast<std::uint32_t>(bits)];
+    const double d = steps - (shifted - shift);  // |d| <= 1/2 step
+
+    // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
+    const auto ma = multiplyAdd<fused>;
+    const double d2 = d * d, d4 = d2 * d2, d8 = d4 * d4;
+    const double p0 = ma(c[3], d, c[2]), p1 = ma(c[5], d, c[4]), p2 = ma(c[7], d, c[6]), p3 = ma(c[9], d, c[8]);
+    const double p4 = ma(c[11], d, c[10]), p5 = ma(c[13], d, c[12]), p6 = c[14];
+    const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2), q2 = ma(p5, d2, p4);
+    const double r0 = ma(q1, d4, q0), r1 = ma(p6, d4, q2);
+    const double tail = d * ma(r1, d8, r0);
+    return std::copysign(c[0] + (tail + c[1]), x);
+}
+} // namespace tq

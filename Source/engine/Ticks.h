@@ -1,0 +1,431 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/Engine.h"
+#include "engine/Filter.h"
+#include "engine/Index.h"
+#include "engine/Maths.h"
+#include "engine/Random.h"
+#include "engine/Units.h"
+#include "engine/Wave.h"
+
+// The voice's ticks evaluated a block at a time: the same formulas as Engine::tick(), value for
+// value, but stage by stage over arrays, so that everything outside the feedback loop runs as
+// vector code and the maths library is called on runs of values. With ExactMaths the result is
+// bit for bit that of tick(); with FastMaths every sample stays within 1e-7 of it.
+namespace tq
+{
+constexpr int blockSamples = 32;              // host samples evaluated together
+constexpr int blockTicks = 2 * blockSamples;  // engine ticks in a block
+
+// What the ticks of one host sample derive from its smoothed parameter values alone.
+struct SampleControls
+{
+    double glideDivisor, attackDivisor, decayDivisor, sustain, releaseDivisor, envDecayDivisor;
+    double glideRate, attackRate, decayRate, releaseRate, envDecayRate;  // the divisors' reciprocals
+    double lfoAStep, lfoBStep;
+    double padX, padY;  // the sources X and Y
+    double drift;       // semitones of pitch per unit of drift
+    double ratioB, pulseWidth, shapeA, shapeB, fm, balance, ringDry, ring, sub, noise, fold, drive;
+    double feedback, cutoff, resonance, lowBand;
+    std::uint64_t routes;  // bit s * 8 + t: the matrix cell of source s and target t is not 0
+};
+
+inline SampleControls sampleControls(const Engine& e, const Snapshot& value)
+{
+    const auto v = [&value](int i) { return static_cast<double>(value[static_cast<std::size_t>(i)]); };
+    const double fsE = 2.0 * e.sampleRate;
+    const double semitones = static_cast<double>(std::roundf(48.0f * value[ix::interval]) - 24.0f);
+    const double cyclesPerBeat = static_cast<double>(std::exp2f(std::roundf(8.0f * value[ix::lfoB]) - 4.0f));
+    SampleControls c;
+    c.glideDivisor = smoothingDivisor(0.32 * (v(ix::glide) * v(ix::glide)) + 0.00003, fsE);
+    c.attackDivisor = smoothingDivisor(static_cast<double>(value[ix::attack] * value[ix::attack]) + 0.0007, fsE);
+    c.decayDivisor = smoothingDivisor(1.6 * (v(ix::decay) * v(ix::decay)) + 0.006, fsE);
+    c.sustain = v(ix::sustain);
+    c.releaseDivisor = smoothingDivisor(2.6 * (v(ix::release) * v(ix::release)) + 0.006, fsE);
+    c.envDecayDivisor = smoothingDivisor(1.8 * (v(ix::envTime) * v(ix::envTime)) + 0.005, fsE);
+    c.glideRate = 1.0 / c.glideDivisor;
+    c.attackRate = 1.0 / c.attackDivisor;
+    c.decayRate = 1.0 / c.decayDivisor;
+    c.releaseRate = 1.0 / c.releaseDivisor;
+    c.envDecayRate = 1.0 / c.envDecayDivisor;
+    c.lfoAStep = lfoAHz(value[ix::lfoA]) / fsE;
+    c.lfoBStep = cyclesPerBeat * (e.tempo / 60.0) / fsE;
+    c.padX = static_cast<double>(2.0f * value[ix::padX] - 1.0f);
+    c.padY = static_cast<double>(2.0f * value[ix::padY] - 1.0f);
+    c.drift = 0.23 * v(ix::drift);
+    c.ratioB = std::exp2((semitones + 0.8 * (v(ix::fine) - 0.5)) / 12.0);
+    c.pulseWidth = 0.23 + 0.54 * v(ix::pulse);
+    c.shapeA = v(ix::shapeA);
+    c.shapeB = v(ix::shapeB);
+    c.fm = v(ix::fm);
+    c.balance = v(ix::balance);
+    c.ringDry = static_cast<double>(1.0f - value[ix::ring]);
+    c.ring = 1.6 * v(ix::ring);
+    c.sub = v(ix::sub);
+    c.noise = v(ix::noise);
+    c.fold = v(ix::fold);
+    c.drive = static_cast<double>(1.0f + 4.0f * value[ix::drive]);
+    c.feedback = v(ix::feedback);
+    c.cutoff = v(ix::cutoff);
+    c.resonance = v(ix::resonance);
+    c.lowBand = v(ix::lowBand);
+    c.routes = 0;
+    for (int cell = 0; cell < ix::sources * ix::targets; ++cell)
+        if (value[static_cast<std::size_t>(ix::matrix + cell)] != 0.0f)
+            c.routes |= std::uint64_t { 1 } << cell;
+    return c;
+}
+
+// Working arrays for one block, one entry per tick.
+struct TickScratch
+{
+    using Row = double[blockTicks];
+    alignas(32) Row glide, env, modEnv, lfoA, lfoB, sampleHold, drift, noise;
+    alignas(32) Row sum[ix::targets];
+    alignas(32) Row f0, dB, phaseB, sineB, outB, dA, phaseA, sineA, shapeA, phaseSub, subOut, mix, fold, folded, foldSine;
+    alignas(32) Row feedback, g, damping, gain, out;
+    alignas(32) Row toBand, reciprocal, fromState, fromBand, fromInput;  // the fast feedback loop's
+    alignas(32) Row held;  // 1 where the coefficient is held at its limit
+    alignas(32) double pan[blockSamples];  // after the second tick of each host sample
+};
+
+// A control of the tick t in a block: the same for every tick of a steady block, so that loops
+// over ticks read it once (from a copy, which no store to the block's arrays can change).
+struct SteadyControls
+{
+    SampleControls c;
+    double operator()(double SampleControls::*field, int) const { return c.*field; }
+};
+
+struct VaryingControls
+{
+    const SampleControls* c;
+    double operator()(double SampleControls::*field, int t) const { return c[t >> 1].*field; }
+};
+
+// Everything from the pitch to the filter's coefficients, as vector loops over the block of n
+// ticks. The controls come through `at`, so a steady block reads each once.
+template <class Maths, class At>
+[[gnu::always_inline]] inline void renderSignal(Engine& e, int n, const At at, TickScratch& s)
+{
+    using C = SampleControls;
+    const double bend = e.bend, sampleRate = e.sampleRate;
+
+    // Pitch and oscillator B.
+    for (int t = 0; t < n; ++t)
+        s.f0[t] = (s.glide[t] - 69.0 + bend + 12.0 * s.sum[ix::dst::pitch][t] + at(&C::drift, t) * s.drift[t]) / 12.0;
+    Maths::exp2(s.f0, s.f0, n);
+    const double perCycle = 220.0 / sampleRate;
+    for (int t = 0; t < n; ++t)
+    {
+        s.f0[t] = perCycle * s.f0[t];
+        s.dB[t] = clamp(s.f0[t] * at(&C::ratioB, t), 0.000001, 0.21);
+    }
+    double phase = e.phaseB;
+    for (int t = 0; t < n; ++t)
+    {
+        s.phaseB[t] = phase;
+        phase = frac(phase + s.dB[t]);
+    }
+    e.phaseB = phase;
+    // The sine part is read only below the sawtooth.
+    double sinesB = 0.0;
+    for (int t = 0; t < n; ++t)
+    {
+        s.sineB[t] = twoPi * s.phaseB[t];
+        sinesB += at(&C::shapeB, t) < 0.5 ? 1.0 : 0.0;
+    }
+    if (sinesB > 0.0)
+        Maths::sin(s.sineB, s.sineB, n);
+    for (int t = 0; t < n; ++t)
+        s.outB[t] = waveWithSine(s.phaseB[t], s.dB[t], at(&C::shapeB, t), at(&C::pulseWidth, t), s.sineB[t]);
+
+    // Oscillator A, its increment modulated by oscillator B, and the sub an octave below.
+    double sinesA = 0.0;
+    for (int t = 0; t < n; ++t)
+    {
+        const double index = 3.0 * clamp(at(&C::fm, t) + s.sum[ix::dst::fm][t], 0.0, 1.0);
+        s.dA[t] = clamp(s.f0[t] * (1.0 + index * s.outB[t]), 0.000001, 0.21);
+        s.shapeA[t] = clamp(at(&C::shapeA, t) + s.sum[ix::dst::shape][t], 0.0, 1.0);
+        sinesA += s.shapeA[t] < 0.5 ? 1.0 : 0.0;
+    }
+    double phaseA = e.phaseA, phaseSub = e.phaseSub;
+    for (int t = 0; t < n; ++t)
+    {
+        s.phaseA[t] = phaseA;
+        phaseA = frac(phaseA + s.dA[t]);
+        phaseSub = frac(phaseSub + 0.5 * s.f0[t]);
+        s.phaseSub[t] = phaseSub;
+    }
+    e.phaseA = phaseA;
+    e.phaseSub = phaseSub;
+    for (int t = 0; t < n; ++t)
+    {
+        s.sineA[t] = twoPi * s.phaseA[t];
+        s.phaseSub[t] = twoPi * s.phaseSub[t];
+    }
+    if (sinesA > 0.0)
+        Maths::sin(s.sineA, s.sineA, n);
+    Maths::sin(s.phaseSub, s.subOut, n);
+
+    // The mixer, then the folder: its sine only where it folds.
+    double folding = 0.0;
+    for (int t = 0; t < n; ++t)
+    {
+        const double outA = waveWithSine(s.phaseA[t], s.dA[t], s.shapeA[t], at(&C::pulseWidth, t), s.sineA[t]);
+        const double outB = s.outB[t];
+        s.mix[t] = (outA + (outB - outA) * at(&C::balance, t)) * at(&C::ringDry, t) + at(&C::ring, t) * outA * outB
+                 + at(&C::sub, t) * s.subOut[t] + at(&C::noise, t) * s.noise[t];
+        s.fold[t] = clamp(at(&C::fold, t) + s.sum[ix::dst::fold][t], 0.0, 1.0);
+        s.foldSine[t] = (1.0 + 7.0 * s.fold[t]) * s.mix[t];
+        folding += s.fold[t] != 0.0 ? 1.0 : 0.0;
+    }
+    if (folding > 0.0)
+        Maths::sin(s.foldSine, s.foldSine, n);
+
+    // Drive, the feedback amount, the cutoff in octaves and the resonance.
+    for (int t = 0; t < n; ++t)
+    {
+        const double m = s.mix[t], a = s.fold[t];
+        // At fold 0 the folded term is a zero signed like the fold, so m + a gives the same bits.
+        const double folded = a != 0.0 ? m + (s.foldSine[t] - m) * a : m + a;
+        s.folded[t] = folded * at(&C::drive, t);
+        s.feedback[t] = 1.55 * clamp(at(&C::feedback, t) + s.sum[ix::dst::feedback][t], 0.0, 1.0);
+        const double cutoff = clamp(at(&C::cutoff, t) + 0.59 * s.sum[ix::dst::cutoff][t], 0.0, 1.0);
+        s.g[t] = 9.3 * cutoff + (s.glide[t] - 48.0) / 60.0;
+        const double q = clamp(at(&C::resonance, t) + s.sum[ix::dst::resonance][t], 0.0, 1.0);
+        s.damping[t] = 2.0 - 1.94 * q;
+        s.gain[t] = 0.35 * s.damping[t] + 0.65;
+    }
+
+    // The filter coefficient: the prewarp tan(pi fc / engine rate), held above fc = 0.43 times
+    // the host rate (filterCoefficient, for a block).
+    Maths::exp2(s.g, s.g, n);
+    constexpr double pi = 3.14159265358979323846;
+    double held = 0.0;
+    for (int t = 0; t < n; ++t)
+    {
+        const double rho = 32.0 * s.g[t] / sampleRate;
+        s.held[t] = rho > 0.43 ? 1.0 : 0.0;
+        held += s.held[t];
+        s.g[t] = rho * pi / 2.0;
+    }
+    if (held < n)
+        Maths::tan(s.g, s.g, n);
+    for (int t = 0; t < n; ++t)
+        s.g[t] = s.held[t] != 0.0 ? 0.8011510705587511 : s.g[t];
+
+    // The fast loop's coefficients: the filter's affine maps folded together (see below).
+    if constexpr (!Maths::exact)
+        for (int t = 0; t < n; ++t)
+        {
+            const double g = s.g[t], lb = at(&C::lowBand, t), gain = s.gain[t];
+            s.reciprocal[t] = 1.0 / (1.0 + g * (g + s.damping[t]));
+            s.toBand[t] = g * s.reciprocal[t];
+            s.fromState[t] = gain * (1.0 - lb);
+            s.fromBand[t] = gain * (g * (1.0 - lb) + lb);
+            s.fromInput[t] = s.fromBand[t] * s.toBand[t];
+        }
+    else
+        for (int t = 0; t < n; ++t)
+            s.fromBand[t] = at(&C::lowBand, t);  // the exact loop's low-pass to band-pass mix
+}
+
+// The ticks of `samples` host samples (at most blockSamples), whose controls and smoothed values
+// are given per host sample, into s.out; advances the engine's state as that many pairs of
+// tick() calls would. `steady` says that every host sample of the block has the same values.
+template <class Maths>
+[[gnu::always_inline]] inline void renderTicks(Engine& e, const SampleControls* control, const Snapshot* value, int samples, bool steady,
+                 TickScratch& s)
+{
+    const int varying = steady ? 1 : samples;  // host samples whose values can differ
+    const int n = 2 * samples;
+    const double fsE = 2.0 * e.sampleRate;
+
+    // One smoothing step toward goal: exactly as written, or (fast) with the divisor's
+    // reciprocal, a product in place of a division on each recurrence.
+    const auto toward = [](double x, double goal, double divisor, double rate) {
+        if constexpr (Maths::exact)
+            return smoothed(x, goal, divisor);
+        else
+            return x + (goal - x) * rate;
+    };
+
+    // Glide, envelopes, the LFOs, sample-and-hold, drift and noise: one recurrence each, in one
+    // loop so they overlap; the random draws keep their order (sample-and-hold, then noise).
+    {
+        const double driftDivisor = smoothingDivisor(0.22, fsE), driftRate = 1.0 / driftDivisor;
+        const double note = e.note;
+        const bool gate = e.gate;
+        double glideNote = e.glideNote, env = e.env, modEnv = e.modEnv, lfoA = e.phaseLfoA, lfoB = e.phaseLfoB;
+        double sampleHold = e.sampleHold, drift = e.drift;
+        bool attack = e.attackPhase;
+        std::uint32_t rng = e.rng;
+        for (int t = 0; t < n; ++t)
+        {
+            const SampleControls& c = control[steady ? 0 : t >> 1];
+            glideNote = toward(glideNote, note, c.glideDivisor, c.glideRate);
+            if (!gate)
+                env = toward(env, 0.0, c.releaseDivisor, c.releaseRate);
+            else if (attack)
+                env = toward(env, 1.01, c.attackDivisor, c.attackRate);
+            else
+                env = toward(env, c.sustain, c.decayDivisor, c.decayRate);
+            if (env >= 1.0)
+                attack = false;
+            if constexpr (Maths::exact)
+                modEnv = modEnv - modEnv / c.envDecayDivisor;
+            else
+                modEnv = modEnv - modEnv * c.envDecayRate;
+            lfoA = frac(lfoA + c.lfoAStep);
+            lfoB = lfoB + c.lfoBStep;
+            if (lfoB >= 1.0)
+            {
+                lfoB -= 1.0;
+                sampleHold = draw(rng);
+            }
+            drift = toward(drift, sampleHold, driftDivisor, driftRate);
+            s.glide[t] = glideNote;
+            s.env[t] = env;
+            s.modEnv[t] = modEnv;
+            s.lfoA[t] = twoPi * lfoA;
+            s.lfoB[t] = 1.0 - 4.0 * std::abs(lfoB - 0.5);
+            s.sampleHold[t] = sampleHold;
+            s.drift[t] = drift;
+            s.noise[t] = draw(rng);
+        }
+        e.glideNote = glideNote;
+        e.env = env;
+        e.modEnv = modEnv;
+        e.phaseLfoA = lfoA;
+        e.phaseLfoB = lfoB;
+        e.sampleHold = sampleHold;
+        e.drift = drift;
+        e.attackPhase = attack;
+        e.rng = rng;
+    }
+
+    // The matrix: one sum per target, adding depth times source in source order. A depth of 0
+    // adds a signed zero, which leaves a sum as it was (a running sum is never -0), so only the
+    // cells that are connected somewhere in the block are visited.
+    {
+        std::uint64_t routes = 0;
+        for (int j = 0; j < varying; ++j)
+            routes |= control[j].routes;
+        if ((routes & 0xff) != 0)  // the LFO A row
+            Maths::sin(s.lfoA, s.lfoA, n);
+
+        for (auto& row : s.sum)
+            std::fill(row, row + n, 0.0);
+        for (int src = 0; src < ix::sources; ++src)
+            for (int target = 0; target < ix::targets; ++target)
+            {
+                const auto cell = static_cast<std::size_t>(ix::cell(src, target));
+                if ((routes >> (cell - ix::matrix) & 1) == 0)
+                    continue;
+                double* sum = s.sum[target];
+                const double* source = src == ix::src::lfoA         ? s.lfoA
+                                     : src == ix::src::lfoB         ? s.lfoB
+                                     : src == ix::src::sampleHold   ? s.sampleHold
+                                     : src == ix::src::env          ? s.modEnv
+                                                                    : nullptr;
+                if (steady)
+                {
+                    const double depth = static_cast<double>(value[0][cell]);
+                    if (source != nullptr)
+                    {
+                        for (int t = 0; t < n; ++t)
+                            sum[t] += depth * source[t];
+                        continue;
+                    }
+                    // Velocity, the wheel and the pad hold still within a block: one product,
+                    // and nothing to add when it is a zero.
+                    const double x = src == ix::src::velocity ? e.velocity
+                                   : src == ix::src::wheel    ? e.modWheel
+                                   : src == ix::src::x        ? control[0].padX
+                                                              : control[0].padY;
+                    const double product = depth * x;
+                    if (product != 0.0)
+                        for (int t = 0; t < n; ++t)
+                            sum[t] += product;
+                    continue;
+                }
+                for (int t = 0; t < n; ++t)
+                {
+                    const double depth = static_cast<double>(value[t >> 1][cell]);
+                    const SampleControls& c = control[t >> 1];
+                    const double x = source != nullptr          ? source[t]
+                                   : src == ix::src::velocity   ? e.velocity
+                                   : src == ix::src::wheel      ? e.modWheel
+                                   : src == ix::src::x          ? c.padX
+                                                                : c.padY;
+                    sum[t] += depth * x;
+                }
+            }
+    }
+
+    if (steady)
+        renderSignal<Maths>(e, n, SteadyControls { control[0] }, s);
+    else
+        renderSignal<Maths>(e, n, VaryingControls { control }, s);
+
+    // The feedback loop: saturation, the state-variable filter and its output saturation, one
+    // tick after the other; pan and the DC removal ride along.
+    const double dcDivisor = smoothingDivisor(0.012, fsE);
+    const double panDivisor = smoothingDivisor(0.003, fsE);
+    const double loudness = 0.36 + 0.64 * e.velocity;  // a note's velocity is the same all block
+    if constexpr (Maths::exact)
+    {
+        for (int t = 0; t < n; ++t)
+        {
+            const double g = s.g[t], k = s.damping[t];
+            const double x = Maths::tanh(s.folded[t] + s.feedback[t] * e.lastOut);
+            const double band = (e.svf1 + g * (x - e.svf2)) / (1.0 + g * (g + k));
+            const double low = e.svf2 + g * band;
+            e.svf1 = 2.0 * band - e.svf1;
+            e.svf2 = 2.0 * low - e.svf2;
+            const double y = Maths::tanh(s.gain[t] * (low + (band - low) * s.fromBand[t]));
+            e.dcLow = smoothed(e.dcLow, y, dcDivisor);
+            e.lastOut = y;
+            s.out[t] = (y - e.dcLow) * s.env[t] * loudness;
+            e.pan = smoothed(e.pan, clamp(s.sum[ix::dst::pan][t], -1.0, 1.0), panDivisor);
+            s.pan[t >> 1] = e.pan;
+        }
+    }
+    else
+    {
+        // The same loop with the filter's affine maps folded together, so that only the two
+        // saturations and one multiply-add before each lie between one output and the next:
+        // band = P + Q x, and the output saturation's argument is C + E x, where P and C follow
+        // from the integrators and Q and E from the coefficients. The divisions become products
+        // with reciprocals taken outside the loop.
+        const double dcStep = 1.0 / dcDivisor, panStep = 1.0 / panDivisor;
+        double svf1 = e.svf1, svf2 = e.svf2, y = e.lastOut, dc = e.dcLow, pan = e.pan;
+        for (int t = 0; t < n; ++t)
+        {
+            const double g = s.g[t];
+            const double p = (svf1 - g * svf2) * s.reciprocal[t];
+            const double c = s.fromState[t] * svf2 + s.fromBand[t] * p;
+            const double x = Maths::tanh(s.folded[t] + s.feedback[t] * y);
+            const double band = p + s.toBand[t] * x;
+            const double low = svf2 + g * band;
+            svf1 = 2.0 * band - svf1;
+            svf2 = 2.0 * low - svf2;
+            y = Maths::tanh(c + s.fromInput[t] * x);
+            dc = dc + (y - dc) * dcStep;
+            s.out[t] = (y - dc) * s.env[t] * loudness;
+            pan = pan + (clamp(s.sum[ix::dst::pan][t], -1.0, 1.0) - pan) * panStep;
+            s.pan[t >> 1] = pan;
+        }
+        e.svf1 = svf1;
+        e.svf2 = svf2;
+        e.lastOut = y;
+        e.dcLow = dc;
+        e.pan = pan;
+    }
+}
+} // namespace tq

@@ -1,0 +1,119 @@
+// The voice evaluated a block at a time against its formulas evaluated one sample at a time:
+// bit for bit with the maths library's own functions, within 1e-7 with the fast kernels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "ReferenceVoice.h"
+#include "Scores.h"
+#include "engine/Voice.h"
+#include "presets/Sound.h"
+
+namespace
+{
+struct Case
+{
+    std::string name;
+    int preset;
+    double rate;
+    int blockSize;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (int preset = 0; preset < 16; ++preset)
+        all.push_back({ "preset" + std::to_string(preset), preset, 48000.0, 256 });
+    for (const int preset : { 1, 5, 13 })
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+            for (const int blockSize : { 1, 3, 64, 100, 1024 })
+                all.push_back({ "preset" + std::to_string(preset) + "_" + std::to_string(static_cast<int>(rate)) + "Hz_block"
+                                    + std::to_string(blockSize),
+                                preset, rate, blockSize });
+    return all;
+}
+
+double largestDifference(const scores::Rendered& a, const scores::Rendered& b)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        largest = std::max({ largest, std::abs(static_cast<double>(a.left[i]) - b.left[i]),
+                             std::abs(static_cast<double>(a.right[i]) - b.right[i]) });
+    return largest;
+}
+
+bool same(const scores::Rendered& a, const scores::Rendered& b)
+{
+    return a.left.size() == b.left.size()
+        && std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0
+        && std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
+}
+
+double energy(const scores::Rendered& r)
+{
+    double sum = 0.0;
+    for (const float x : r.left)
+        sum += static_cast<double>(x) * x;
+    return sum;
+}
+
+class Phrase : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Phrase, TheExactVoiceIsItsFormulasBitForBit)
+{
+    const Case& c = GetParam();
+    const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
+    oracle::ReferenceVoice reference;
+    tq::BasicVoice<tq::ExactMaths> exact;
+    const scores::Rendered expected = scores::play(reference, c.rate, tq::sound(c.preset), blocks);
+    const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
+    ASSERT_GT(energy(expected), 1.0) << "the phrase sounds";
+    EXPECT_TRUE(same(got, expected)) << "largest difference " << largestDifference(got, expected);
+    EXPECT_EQ(exact.engine().rng, reference.state().rng);
+    EXPECT_EQ(exact.engine().svf1, reference.state().svf1);
+}
+
+TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
+{
+    const Case& c = GetParam();
+    const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
+    tq::BasicVoice<tq::ExactMaths> exact;
+    tq::BasicVoice<tq::FastMaths> fast;
+    const scores::Rendered expected = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
+    const scores::Rendered got = scores::play(fast, c.rate, tq::sound(c.preset), blocks);
+    ASSERT_GT(energy(expected), 1.0);
+    EXPECT_LE(largestDifference(got, expected), 1e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Phrase, testing::ValuesIn(cases()), [](const auto& test) { return test.param.name; });
+
+// Random sounds, random block lengths from 1 to 1024 and random MIDI, tempo and parameter
+// changes, as the robustness runs of the processor use them.
+class Random : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(Random, BothVoicesAgreeWithTheFormulas)
+{
+    std::mt19937 random(static_cast<unsigned>(GetParam()) * 7919u + 17u);
+    const double rates[] { 44100.0, 48000.0, 96000.0 };
+    const double rate = rates[random() % 3];
+    const tq::Snapshot sound = scores::randomSound(random);
+    const auto blocks = scores::randomBlocks(random, rate, 0.5);
+
+    oracle::ReferenceVoice reference;
+    tq::BasicVoice<tq::ExactMaths> exact;
+    tq::BasicVoice<tq::FastMaths> fast;
+    const scores::Rendered expected = scores::play(reference, rate, sound, blocks);
+    EXPECT_TRUE(same(scores::play(exact, rate, sound, blocks), expected));
+    EXPECT_LE(largestDifference(scores::play(fast, rate, sound, blocks), expected), 1e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Random, testing::Range(0, 12), [](const auto& test) { return "seed" + std::to_string(test.param); });
+} // namespace
