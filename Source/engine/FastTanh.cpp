@@ -18,12 +18,11 @@ Table::Table() : row {}
             t[n + 1] = ((n == 0 ? 1.0L : 0.0L) - s) / (n + 1);
         }
         row[k][0] = static_cast<double>(t[0]);
-        row[k][1] = static_cast<double>(t[0] - static_cast<long double>(row[k][0]));
         long double scale = 1.0L;
         for (int n = 1; n <= degree; ++n)
         {
             scale /= steps;
-            row[k][n + 1] = static_cast<double>(t[n] * scale);
+            row[k][n] = static_cast<double>(t[n] * scale);
         }
     }
 }

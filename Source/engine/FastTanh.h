@@ -18,14 +18,14 @@ constexpr int centres = 19 * steps + 1;
 constexpr double limit = 19.0;   // tanh rounds to +-1 from about 19.06 on
 constexpr int width = 16;        // doubles per row: two cache lines
 
-// Per centre a: tanh(a) split into a high and a low double, then the Taylor coefficients of
-// degrees 1 to `degree`, each scaled by steps^-n so that the polynomial runs in units of a step.
+// Per centre a: tanh(a), then the Taylor coefficients of degrees 1 to `degree`, each scaled by
+// steps^-n so that the polynomial runs in units of a step.
 struct Table
 {
     alignas(64) double row[centres][width];
     Table();
 };
-static_assert(degree + 2 <= width);
+static_assert(degree + 1 <= width);
 
 extern const Table table;
 } // namespace fasttanh
@@ -60,11 +60,10 @@ inline double fastTanh(double x)
     // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
     const auto ma = multiplyAdd<fused>;
     const double d2 = d * d, d4 = d2 * d2, d8 = d4 * d4;
-    const double p0 = ma(c[3], d, c[2]), p1 = ma(c[5], d, c[4]), p2 = ma(c[7], d, c[6]), p3 = ma(c[9], d, c[8]);
-    const double p4 = ma(c[11], d, c[10]), p5 = ma(c[13], d, c[12]), p6 = c[14];
+    const double p0 = ma(c[2], d, c[1]), p1 = ma(c[4], d, c[3]), p2 = ma(c[6], d, c[5]), p3 = ma(c[8], d, c[7]);
+    const double p4 = ma(c[10], d, c[9]), p5 = ma(c[12], d, c[11]), p6 = c[13];
     const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2), q2 = ma(p5, d2, p4);
     const double r0 = ma(q1, d4, q0), r1 = ma(p6, d4, q2);
-    const double tail = d * ma(r1, d8, r0);
-    return std::copysign(c[0] + (tail + c[1]), x);
+    return std::copysign(ma(d, ma(r1, d8, r0), c[0]), x);
 }
 } // namespace tq

@@ -36,6 +36,7 @@ struct ExactMaths
             y[i] = std::tanh(x[i]);
     }
     static double tanh(double x) { return std::tanh(x); }
+    static double multiplyAdd(double a, double b, double c) { return a * b + c; }
 };
 
 // Vector kernels for runs of values (glibc's libmvec, the widest form the CPU runs, chosen once
@@ -50,13 +51,16 @@ struct FastMaths
     static void tan(const double* x, double* y, int n);
     static void tanh(const double* x, double* y, int n);
     static double tanh(double x) { return fastTanh(x); }
+    static double multiplyAdd(double a, double b, double c) { return a * b + c; }
 };
 
-// The same with fused multiply-adds in the scalar tanh, for code built for CPUs that have them.
+// The same with fused multiply-adds in the scalar tanh and the feedback loop, for code built for
+// CPUs that have them.
 struct FastMathsFused : FastMaths
 {
     using FastMaths::tanh;
     static double tanh(double x) { return fastTanh<true>(x); }
+    static double multiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
 };
 
 // What the instrument plays with: the fast set, unless the build asks for the exact one.

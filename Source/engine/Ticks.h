@@ -410,12 +410,12 @@ template <class Maths>
             const double g = s.g[t];
             const double p = (svf1 - g * svf2) * s.reciprocal[t];
             const double c = s.fromState[t] * svf2 + s.fromBand[t] * p;
-            const double x = Maths::tanh(s.folded[t] + s.feedback[t] * y);
+            const double x = Maths::tanh(Maths::multiplyAdd(s.feedback[t], y, s.folded[t]));
             const double band = p + s.toBand[t] * x;
             const double low = svf2 + g * band;
             svf1 = 2.0 * band - svf1;
             svf2 = 2.0 * low - svf2;
-            y = Maths::tanh(c + s.fromInput[t] * x);
+            y = Maths::tanh(Maths::multiplyAdd(s.fromInput[t], x, c));
             dc = dc + (y - dc) * dcStep;
             s.out[t] = (y - dc) * s.env[t] * loudness;
             pan = pan + (clamp(s.sum[ix::dst::pan][t], -1.0, 1.0) - pan) * panStep;

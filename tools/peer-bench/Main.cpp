@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,7 @@ struct Options
     double seconds = 10.0;
     int runs = 9;
     std::vector<const Peer*> plugins;
+    std::vector<int> presets { 1, 5, 8, 10, 13 };  // OVRA's, as the bundle's host presets (0 to 15)
 };
 
 // The render must reach the speakers: anything quieter than this on every channel means the
@@ -90,7 +93,9 @@ Options parse(int argc, char** argv)
         if (arg == "--help" || arg == "-h")
         {
             std::printf("usage: ovra-peer-bench [--bundle OVRA.lv2] [--rate HZ] [--block FRAMES] [--seconds S]\n"
-                        "                       [--runs N] [--plugins ovra,calf,synthv1,amsynth,zyn]\n");
+                        "                       [--runs N] [--plugins ovra,calf,synthv1,amsynth,zyn]\n"
+                        "                       [--presets 1,5,8,10,13]   OVRA's presets, 0 to 15, each restored\n"
+                        "                                                 as a host restores the bundle's presets\n");
             std::exit(0);
         }
         if (i + 1 >= argc)
@@ -108,6 +113,17 @@ Options parse(int argc, char** argv)
             o.runs = whole(arg, value, 1, 1000);
         else if (arg == "--plugins")
             o.plugins = pluginList(value);
+        else if (arg == "--presets")
+        {
+            o.presets.clear();
+            for (const char* at = value; *at != '\0';)
+            {
+                const char* comma = std::strchr(at, ',');
+                const std::string one(at, comma != nullptr ? comma : at + std::strlen(at));
+                o.presets.push_back(whole(arg, one.c_str(), 0, 15));
+                at = comma != nullptr ? comma + 1 : at + std::strlen(at);
+            }
+        }
         else
             usageError("unknown option " + arg);
     }
@@ -136,10 +152,12 @@ std::string cpuModel()
 struct Contender
 {
     Contender(const Peer* who, const LilvPlugin* found, std::string why = {})
-        : peer(who), plugin(found), failure(std::move(why)) {}
+        : peer(who), plugin(found), name(who->name), failure(std::move(why)) {}
 
     const Peer* peer;
     const LilvPlugin* plugin;
+    std::string name;                       // as printed
+    std::shared_ptr<lv2host::State> preset;  // restored before each render; none: the default sound
     std::string failure;  // set once it cannot be measured
     std::vector<double> factors[2] {};  // real-time factor of each run, per scenario
     double rmsSum[2] {};
@@ -189,7 +207,28 @@ int main(int argc, char** argv)
                 contenders.emplace_back(p, nullptr, std::string("not found (install the Debian package ") + p->package + ")");
             continue;
         }
-        contenders.emplace_back(p, plugin);
+        if (p->uri != std::string(ovraUri))
+        {
+            contenders.emplace_back(p, plugin);
+            continue;
+        }
+        for (const int n : options.presets)
+        {
+            Contender c(p, plugin);
+            const std::string presetUri = std::string(ovraUri) + ":preset" + std::to_string(n + 1);
+            LilvNode* node = lilv_new_uri(world.lilv(), presetUri.c_str());
+            lilv_world_load_resource(world.lilv(), node);  // the preset's own Turtle, as hosts load it
+            LilvState* state = lilv_state_new_from_world(world.lilv(), world.mapFeature(), node);
+            lilv_node_free(node);
+            if (state == nullptr)
+                c.failure = "has no preset " + presetUri + " in its bundle";
+            else
+                c.preset = std::make_shared<lv2host::State>(state);
+            char label[64];
+            std::snprintf(label, sizeof label, "OVRA %d", n);
+            c.name = label;
+            contenders.push_back(std::move(c));
+        }
     }
 
     RenderSettings settings;
@@ -216,7 +255,7 @@ int main(int argc, char** argv)
                     continue;
                 try
                 {
-                    const RenderResult r = render(world, c.plugin, scores[s], settings);
+                    const RenderResult r = render(world, c.plugin, c.preset.get(), scores[s], settings);
                     char text[160];
                     if (!r.finite)
                         c.failure = std::string("produced non-finite samples playing the ") + scenarioNames[s];
@@ -241,15 +280,18 @@ int main(int argc, char** argv)
                 }
             }
 
+    // OVRA's ratios are those of its slowest preset in the held note.
     const Contender* ovra = nullptr;
     for (const Contender& c : contenders)
-        if (c.peer->uri == std::string(ovraUri) && c.failure.empty())
+        if (c.peer->uri == std::string(ovraUri) && c.failure.empty()
+            && (ovra == nullptr || median(c.factors[0]) < median(ovra->factors[0])))
             ovra = &c;
 
     std::printf("\nReal-time factor: audio seconds rendered per CPU second of the render loop (the run() calls,\n"
                 "with nothing else but queuing the notes and copying each block), the median of the runs, with\n"
-                "the slowest and fastest run in brackets; higher is faster. \"OVRA x\" is OVRA's median divided\n"
-                "by the plug-in's: above 1, OVRA needs less CPU for the same audio.\n\n");
+                "the slowest and fastest run in brackets; higher is faster. \"OVRA N\" is OVRA playing its preset\n"
+                "N (0 to 15), restored as a host restores the bundle's presets. \"OVRA x\" is the median of\n"
+                "OVRA's slowest preset in the held note divided by the plug-in's: above 1, OVRA needs less CPU.\n\n");
     std::printf("%-16s %-28s %s\n", "", scenarioNames[0], scenarioNames[1]);
     std::printf("%-16s %-20s%8s %-20s%8s   %s\n", "plug-in", "real-time factor", "OVRA x", "real-time factor",
                 "OVRA x", "level (dBFS rms)");
@@ -258,11 +300,11 @@ int main(int argc, char** argv)
     {
         if (!c.failure.empty())
         {
-            std::printf("%-16s not measured: %s\n", c.peer->name, c.failure.c_str());
+            std::printf("%-16s not measured: %s\n", c.name.c_str(), c.failure.c_str());
             ++failures;
             continue;
         }
-        std::printf("%-16s", c.peer->name);
+        std::printf("%-16s", c.name.c_str());
         for (int s = 0; s < 2; ++s)
         {
             const auto [low, high] = std::minmax_element(c.factors[s].begin(), c.factors[s].end());
@@ -281,7 +323,7 @@ int main(int argc, char** argv)
     for (const Contender& c : contenders)
         if (c.workScheduled > 0)
             std::printf("(%s asked for the host's worker %d times; that work ran inside the timed calls.)\n",
-                        c.peer->name, c.workScheduled);
+                        c.name.c_str(), c.workScheduled);
     if (failures > 0)
     {
         std::fprintf(stderr, "ovra-peer-bench: %d plug-in(s) could not be measured (see above)\n", failures);

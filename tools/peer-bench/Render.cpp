@@ -21,10 +21,12 @@ double threadCpuSeconds()
 }
 } // namespace
 
-RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const Score& score,
+RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const lv2host::State* preset, const Score& score,
                     const RenderSettings& settings)
 {
     lv2host::Instance instance(world, plugin, settings.sampleRate, settings.blockFrames);
+    if (preset != nullptr)
+        instance.restore(*preset);
     for (int i = 0; i < leadInBlocks; ++i)
         instance.run(settings.blockFrames);
 

@@ -25,7 +25,8 @@ struct RenderResult
     int workScheduled = 0;  // pieces of work the plug-in asked the host's worker for while timed
 };
 
-// A fresh instance plays the score; instantiation and a short untimed lead-in are not counted.
-RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const Score& score,
+// A fresh instance, given the saved state `preset` first if there is one, plays the score;
+// instantiation, the restore and a short untimed lead-in are not counted.
+RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const lv2host::State* preset, const Score& score,
                     const RenderSettings& settings);
 } // namespace peerbench
