@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ovra-peer-bench on OVRA alone: a short render completes, is audible and gets a real-time
-# factor; bad arguments give one error line and exit 2.
+# factor; presets come from the bundle and sound different; bad arguments give one error line
+# and exit 2.
 # Usage: PeerBenchTest.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -15,13 +16,22 @@ run() {
     status=$?
 }
 
-run --plugins ovra --seconds 0.5 --runs 1
+run --plugins ovra --presets 5 --seconds 0.5 --runs 1
 [[ $status -eq 0 ]] || fail "short OVRA render exited $status: $(cat "$work/err")"
-# "OVRA   <median> (<low>-<high>)  1.00 ..." for each score, then the two levels.
-line=$(grep -E '^OVRA +[0-9]+ \([0-9]+-[0-9]+\) +1\.00 +[0-9]+ \([0-9]+-[0-9]+\) +1\.00 +-?[0-9.]+ / -?[0-9.]+$' "$work/out")
+# "OVRA 5   <median> (<low>-<high>)  1.00 ..." for each score, then the two levels.
+line=$(grep -E '^OVRA 5 +[0-9]+ \([0-9]+-[0-9]+\) +1\.00 +[0-9]+ \([0-9]+-[0-9]+\) +1\.00 +-?[0-9.]+ / -?[0-9.]+$' "$work/out")
 [[ -n $line ]] || fail "no OVRA result line in: $(cat "$work/out")"
-factor=$(awk '{ print $2 }' <<<"$line")
+factor=$(awk '{ print $3 }' <<<"$line")
 [[ -n $factor && $factor -gt 0 ]] || fail "real-time factor '$factor'"
+
+# Two presets, restored from the bundle: each its own line and level, the slower one the
+# reference of the ratios.
+run --plugins ovra --presets 1,13 --seconds 0.5 --runs 1
+[[ $status -eq 0 ]] || fail "two presets exited $status: $(cat "$work/err")"
+[[ $(grep -cE '^OVRA (1|13) ' "$work/out") -eq 2 ]] || fail "not one line per preset: $(cat "$work/out")"
+[[ $(grep -E '^OVRA (1|13) ' "$work/out" | awk '{ print $NF }' | sort -u | wc -l) -eq 2 ]] \
+    || fail "both presets have the same level, so no preset reached the plug-in: $(cat "$work/out")"
+grep -qE '^OVRA (1|13) .* 1\.00 ' "$work/out" || fail "no preset is the ratios' reference: $(cat "$work/out")"
 
 # Each case: expected exit status, then the arguments.
 while IFS='|' read -r expected args; do
@@ -38,6 +48,8 @@ done <<'CASES'
 2|--seconds inf
 2|--runs
 2|--plugins ovra,nosuch
+2|--presets 16
+2|--presets 1,x
 2|--frobnicate 1
 CASES
 
