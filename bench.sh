@@ -38,7 +38,8 @@ if [[ $# -eq 0 ]]; then
             "$build/tools/peer-bench/ovra-peer-bench" --rate "$rate" --block "$block" --seconds 4 --runs 3 \
                 --plugins ovra,synthv1,zyn,calf 2>/dev/null |
                 awk '/^OVRA [0-9]/ { if (slowest == "" || $3 + 0 < slowest) slowest = $3 + 0 }
-                     /^(synthv1|ZynAddSubFX|Calf)/ { name = $1 == "Calf" ? "Calf" : $1; peers = peers sprintf("  %s %s (x%s)", name, $2, $5) }
+                     /^(synthv1|ZynAddSubFX)/ { peers = peers sprintf("  %s %s (x%s)", $1, $2, $4) }
+                     /^Calf/ { peers = peers sprintf("  Calf %s (x%s)", $3, $5) }
                      END { printf "  OVRA %s%s\n", slowest, peers }'
         done
     done
