@@ -38,6 +38,9 @@ void Window::paint(juce::Graphics& g)
 
 void Window::resized()
 {
+    // Ahead of the framework's wrapper, which passes a new size of the editor's own on to the
+    // host: the host reads the limits then.
+    sizeHints.write();
     const int w = getWidth(), h = getHeight();
     const float s = std::min(static_cast<float>(h) / layout::height, static_cast<float>(w) / layout::width);
     if (s <= 0.0f)

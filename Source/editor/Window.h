@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/Panel.h"
+#include "editor/SizeHints.h"
 
 class Reactor;
 
@@ -40,4 +41,5 @@ public:
 private:
     Reactor& reactor;
     Shape shape;  // the base and its corner resizer point to it
+    SizeHints sizeHints{*this};  // the limits, for hosts that read them from the X window
 };
