@@ -86,6 +86,7 @@ UiHost::UiHost(lv2host::World& w, const LilvPlugin* plugin, LilvInstance* plugin
     hostResize.ui_resize = [](LV2UI_Feature_Handle handle, int width, int height) {
         auto& self = *static_cast<UiHost*>(handle);
         self.lastRequest = { width, height };
+        self.requestLimits = self.limits();
         if (width > 0 && height > 0)
             XResizeWindow(self.x11, self.parentWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XFlush(self.x11);
@@ -193,6 +194,36 @@ Size UiHost::widgetSize() const
     if (pluginWindow == 0 || XGetWindowAttributes(x11, pluginWindow, &attributes) == 0)
         return {};
     return { attributes.width, attributes.height };
+}
+
+Window UiHost::uiWindow() const
+{
+    if (pluginWindow != 0)
+        return pluginWindow;
+    Window root = 0, parentOfParent = 0, *list = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(x11, parentWindow, &root, &parentOfParent, &list, &count) != 0 && list != nullptr)
+    {
+        if (count == 1)
+            found = list[0];
+        XFree(list);
+    }
+    return found;
+}
+
+Limits UiHost::limits() const
+{
+    XSizeHints hints {};
+    long given = 0;
+    const Window window = uiWindow();
+    if (window == 0 || XGetWMNormalHints(x11, window, &hints, &given) == 0)
+        return {};
+    Limits limits;
+    if ((hints.flags & PMinSize) != 0)
+        limits.minimum = { hints.min_width, hints.min_height };
+    if ((hints.flags & PMaxSize) != 0)
+        limits.maximum = { hints.max_width, hints.max_height };
+    return limits;
 }
 
 Point UiHost::onScreen() const

@@ -28,6 +28,14 @@ struct Size
     int height = 0;
 };
 
+// The size limits a window gives in its X11 size hints (WM_NORMAL_HINTS), where hosts that
+// embed X11 windows read them; zero where it gives none.
+struct Limits
+{
+    Size minimum;
+    Size maximum;
+};
+
 struct Point
 {
     int x = 0;
@@ -56,8 +64,12 @@ public:
     // As a host whose window the user resized: the parent window takes the size, and the UI
     // hears it through its own ui:resize interface.
     void resize(int width, int height);
-    // The size the UI last asked the host for through the host's ui:resize feature.
+    // The size the UI last asked the host for through the host's ui:resize feature, and the
+    // limits its window gave at that moment.
     Size requested() const { return lastRequest; }
+    Limits limitsAtRequest() const { return requestLimits; }
+    // The limits the UI's window gives now.
+    Limits limits() const;
 
     // Windows inside the parent: the UI's own while it is open, none once it closed.
     int children() const;
@@ -69,6 +81,8 @@ public:
 
 private:
     void drainEvents();
+    // The UI's window: also while it is being instantiated, the one window inside the parent.
+    Window uiWindow() const;
 
     LilvInstance* instance;
     lv2host::World& world;
@@ -86,5 +100,6 @@ private:
 
     LV2UI_Resize hostResize {};
     Size lastRequest;
+    Limits requestLimits;
 };
 } // namespace uihost

@@ -136,11 +136,19 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
         { 400, 260, 795 }, { 794, 517, 795 }, { 795, 518, 795 }, { 1200, 781, 1200 },
         { 2120, 1380, 2120 }, { 2121, 1381, 2120 }, { 3000, 1953, 2120 }, { 1060, 690, 1060 },
     };
+    // The editor's window gives the corner drag's limits in its size hints, where hosts that
+    // embed X11 windows read the minimum of theirs: already when the editor first asks for a
+    // size, while it is being instantiated, and still after each size the host gives it.
+    const auto giveEditorLimits = [](uihost::Limits l) {
+        return l.minimum.width == 795 && l.minimum.height == 518 && l.maximum.width == 2120 && l.maximum.height == 1380;
+    };
     openAndAwaitPanel();
+    EXPECT_TRUE(giveEditorLimits(host.limitsAtRequest()));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         host.resize(c.width, c.height);
+        EXPECT_TRUE(giveEditorLimits(host.limits()));
         EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == c.editorWidth; }, 2000))
             << "the editor stored width " << savedEditorWidth() << ", expected " << c.editorWidth;
         EXPECT_TRUE(host.idleUntil([&] { return host.widgetSize().width == c.width; }, 2000))
@@ -159,6 +167,7 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
         openAndAwaitPanel(c.editorWidth);
         EXPECT_EQ(host.requested().width, c.editorWidth);
         EXPECT_EQ(host.requested().height, openedAt(c.editorWidth).height);
+        EXPECT_TRUE(giveEditorLimits(host.limitsAtRequest()));
     }
     closeAndAwaitGone();
     EXPECT_TRUE(audio.finite());
