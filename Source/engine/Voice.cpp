@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/FastVector.h"
 #include "engine/Maths.h"
 #include "engine/ParameterGlide.h"
 
@@ -23,8 +24,6 @@ std::size_t echoLength(double sampleRate)
 // The ticks of a block, built twice: for every x86-64 CPU, and for those with AVX2 and fused
 // multiply-adds, chosen when the library loads. The exact voice gives the same bits either way
 // (nothing is contracted); the fast one also fuses its scalar tanh on the wider CPUs.
-using TickRenderer = void (*)(Engine&, const SampleControls*, const Snapshot*, int, bool, TickScratch&);
-
 template <class Maths>
 void ticksForAnyCpu(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
 {
@@ -44,19 +43,29 @@ bool avx2AndFma()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+const bool wideTicks = avx2AndFma();
+
+// The wide build where the CPU runs it, unless a test chose the narrowest vector kernels, which
+// then come with the ticks built for every CPU.
 template <class Maths>
 struct Ticks;
 
 template <>
 struct Ticks<ExactMaths>
 {
-    static inline const TickRenderer render = avx2AndFma() ? ticksForAvx2<ExactMaths> : ticksForAnyCpu<ExactMaths>;
+    static void render(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
+    {
+        (wideTicks && vectorLanes() > 2 ? ticksForAvx2<ExactMaths> : ticksForAnyCpu<ExactMaths>)(e, c, v, samples, steady, s);
+    }
 };
 
 template <>
 struct Ticks<FastMaths>
 {
-    static inline const TickRenderer render = avx2AndFma() ? ticksForAvx2<FastMathsFused> : ticksForAnyCpu<FastMaths>;
+    static void render(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
+    {
+        (wideTicks && vectorLanes() > 2 ? ticksForAvx2<FastMathsFused> : ticksForAnyCpu<FastMaths>)(e, c, v, samples, steady, s);
+    }
 };
 
 // A value the host set to NaN would poison the voice for good; such a value is skipped and

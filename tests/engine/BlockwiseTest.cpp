@@ -10,6 +10,7 @@
 
 #include "ReferenceVoice.h"
 #include "Scores.h"
+#include "engine/FastVector.h"
 #include "engine/Voice.h"
 #include "presets/Sound.h"
 
@@ -61,6 +62,27 @@ double energy(const scores::Rendered& r)
     return sum;
 }
 
+// The voice in each of its forms the CPU runs: 2 values at a time with the code for every
+// x86-64 CPU, 4 and 8 with the code for AVX2 and fused multiply-adds.
+class EveryForm
+{
+public:
+    ~EveryForm() { tq::useVectorLanes(widest); }
+    template <class Check>
+    void each(Check check)
+    {
+        for (const int lanes : { 2, 4, 8 })
+            if (tq::useVectorLanes(lanes))
+            {
+                SCOPED_TRACE(std::to_string(lanes) + " values at a time");
+                check();
+            }
+    }
+
+private:
+    const int widest = tq::vectorLanes();
+};
+
 class Phrase : public testing::TestWithParam<Case>
 {
 };
@@ -70,13 +92,15 @@ TEST_P(Phrase, TheExactVoiceIsItsFormulasBitForBit)
     const Case& c = GetParam();
     const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
     oracle::ReferenceVoice reference;
-    tq::BasicVoice<tq::ExactMaths> exact;
     const scores::Rendered expected = scores::play(reference, c.rate, tq::sound(c.preset), blocks);
-    const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
     ASSERT_GT(energy(expected), 1.0) << "the phrase sounds";
-    EXPECT_TRUE(same(got, expected)) << "largest difference " << largestDifference(got, expected);
-    EXPECT_EQ(exact.engine().rng, reference.state().rng);
-    EXPECT_EQ(exact.engine().svf1, reference.state().svf1);
+    EveryForm().each([&] {
+        tq::BasicVoice<tq::ExactMaths> exact;
+        const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
+        EXPECT_TRUE(same(got, expected)) << "largest difference " << largestDifference(got, expected);
+        EXPECT_EQ(exact.engine().rng, reference.state().rng);
+        EXPECT_EQ(exact.engine().svf1, reference.state().svf1);
+    });
 }
 
 TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
@@ -84,11 +108,12 @@ TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
     const Case& c = GetParam();
     const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
     tq::BasicVoice<tq::ExactMaths> exact;
-    tq::BasicVoice<tq::FastMaths> fast;
     const scores::Rendered expected = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
-    const scores::Rendered got = scores::play(fast, c.rate, tq::sound(c.preset), blocks);
     ASSERT_GT(energy(expected), 1.0);
-    EXPECT_LE(largestDifference(got, expected), 1e-7);
+    EveryForm().each([&] {
+        tq::BasicVoice<tq::FastMaths> fast;
+        EXPECT_LE(largestDifference(scores::play(fast, c.rate, tq::sound(c.preset), blocks), expected), 1e-7);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Phrase, testing::ValuesIn(cases()), [](const auto& test) { return test.param.name; });
@@ -109,10 +134,12 @@ TEST_P(Random, BothVoicesAgreeWithTheFormulas)
 
     oracle::ReferenceVoice reference;
     tq::BasicVoice<tq::ExactMaths> exact;
-    tq::BasicVoice<tq::FastMaths> fast;
     const scores::Rendered expected = scores::play(reference, rate, sound, blocks);
     EXPECT_TRUE(same(scores::play(exact, rate, sound, blocks), expected));
-    EXPECT_LE(largestDifference(scores::play(fast, rate, sound, blocks), expected), 1e-7);
+    EveryForm().each([&] {
+        tq::BasicVoice<tq::FastMaths> fast;
+        EXPECT_LE(largestDifference(scores::play(fast, rate, sound, blocks), expected), 1e-7);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Random, testing::Range(0, 12), [](const auto& test) { return "seed" + std::to_string(test.param); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FastVector.h"
 #include "engine/Kernels.h"
 
 namespace
@@ -73,11 +74,32 @@ void fusedTanh(const double* x, double* y, int n)
 
 class Kernels : public testing::TestWithParam<Kernel>
 {
+protected:
+    static void check(const Kernel& k);
+};
+
+// Each vector form the CPU runs: 2, 4 and 8 values at a time.
+class VectorForms
+{
+public:
+    ~VectorForms() { tq::useVectorLanes(widest); }
+    const int widest = tq::vectorLanes();
 };
 
 TEST_P(Kernels, StayWithinTheirUlpsOfTheLibrary)
 {
-    const Kernel& k = GetParam();
+    const VectorForms restore;
+    for (const int lanes : { 2, 4, 8 })
+    {
+        if (!tq::useVectorLanes(lanes))
+            continue;
+        SCOPED_TRACE(std::to_string(lanes) + " values at a time");
+        check(GetParam());
+    }
+}
+
+void Kernels::check(const Kernel& k)
+{
     const std::vector<double> x = inputs(k.low, k.high, 400000);
     std::vector<double> y(x.size());
     k.fast(x.data(), y.data(), static_cast<int>(x.size()));

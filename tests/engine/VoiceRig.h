@@ -13,16 +13,17 @@ namespace rig
 {
 // One voice, prepared with the default sound, as a host drives it block by block: targets and
 // tempo for the next block, events queued at their positions, everything rendered kept.
-struct VoiceRig
+template <class Voice>
+struct VoiceRigOf
 {
     tq::Scope scope;
-    tq::Voice voice { &scope };
+    Voice voice { &scope };
     tq::Snapshot targets = tq::defaults;
     std::optional<double> bpm;
     std::vector<std::pair<int, Bytes>> events;
     std::vector<float> left, right;  // everything rendered so far
 
-    explicit VoiceRig(double rate = 48000.0)
+    explicit VoiceRigOf(double rate = 48000.0)
     {
         left.reserve(1 << 20);
         right.reserve(1 << 20);
@@ -72,4 +73,7 @@ struct VoiceRig
     const tq::Engine& engine() const { return voice.engine(); }
     std::vector<int> held() const { return { voice.keys().begin(), voice.keys().end() }; }
 };
+
+// The instrument's voice.
+using VoiceRig = VoiceRigOf<tq::Voice>;
 } // namespace rig

@@ -1,10 +1,11 @@
-// Every preset through one fixed phrase, compared bit for bit with the committed renders: those
-// of the exact voice (the maths library's own functions, OVRA_EXACT_MATHS=ON) in
-// golden/presets.txt, those of the instrument's fast voice in golden/presets-fast.txt. A
-// difference is a change of sound: if it is meant, regenerate the file of the build with
+// Every preset through one fixed phrase. The exact voice (the maths library's own functions)
+// renders it bit for bit as golden/presets.txt holds it, in every build; the instrument plays it
+// through its processor within 1e-7 of that, and exactly so when built with OVRA_EXACT_MATHS=ON.
+// (The fast kernels' last bits depend on the CPU's vector units, so their renders are compared
+// with the exact ones rather than with fingerprints of their own.) A difference in the
+// fingerprints is a change of sound: if it is meant, regenerate the file with
 //   OVRA_REGENERATE_GOLDEN=1 <build>/tests/processor/block_tests --gtest_filter='Golden.*'
-// and commit it with the change that caused it. (The fast renders stay within 1e-7 of the exact
-// ones; tests/engine/BlockwiseTest.cpp shows it.)
+// and commit it with the change that caused it.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <sstream>
 
 #include "BlockRig.h"
+#include "engine/Voice.h"
+#include "engine/VoiceRig.h"
 #include "Sha256.h"
 
 namespace
@@ -27,12 +30,7 @@ constexpr int probes[] { 2400, 12000, 24000, 36000, 48000, 59999 };
 
 std::filesystem::path goldenFile()
 {
-#if OVRA_EXACT_MATHS
-    const char* const name = "presets.txt";
-#else
-    const char* const name = "presets-fast.txt";
-#endif
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    return std::filesystem::path(__FILE__).parent_path() / "golden" / "presets.txt";
 }
 
 struct Render
@@ -41,21 +39,28 @@ struct Render
     std::vector<float> left, right;
 };
 
-// Legato, a release during another note, pitch bend, the wheel, a fast new note and the tail.
-Render render(int preset)
+Render fingerprinted(std::vector<float> left, std::vector<float> right)
 {
-    rig::Block b(rate, blockSize);
-    rig::TempoHead head;
-    head.bpm = 128.0;
-    b.reactor.setPlayHead(&head);
-    b.reactor.applyPreset(preset);
-    b.reactor.prepareToPlay(rate, blockSize);
+    std::vector<std::uint8_t> bytes(left.size() * 8);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        std::memcpy(&bytes[8 * i], &left[i], 4);
+        std::memcpy(&bytes[8 * i + 4], &right[i], 4);
+    }
+    return { sha256(bytes), std::move(left), std::move(right) };
+}
 
-    const std::vector<std::pair<int, rig::Bytes>> events {
-        { 0, rig::noteOn(48, 100) },      { 9600, rig::noteOn(55, 80) },   { 16800, rig::noteOff(48) },
-        { 19200, rig::wheel(12288) },     { 24000, rig::noteOff(55) },     { 26400, rig::wheel(8192) },
-        { 28800, rig::noteOn(60, 127) },  { 31200, rig::controller(1, 100) }, { 43200, rig::noteOff(60) },
-    };
+// Legato, a release during another note, pitch bend, the wheel, a fast new note and the tail,
+// at 128 beats per minute, in blocks of blockSize.
+const std::vector<std::pair<int, rig::Bytes>> events {
+    { 0, rig::noteOn(48, 100) },      { 9600, rig::noteOn(55, 80) },   { 16800, rig::noteOff(48) },
+    { 19200, rig::wheel(12288) },     { 24000, rig::noteOff(55) },     { 26400, rig::wheel(8192) },
+    { 28800, rig::noteOn(60, 127) },  { 31200, rig::controller(1, 100) }, { 43200, rig::noteOff(60) },
+};
+
+template <class Rig>
+void perform(Rig& b)
+{
     std::size_t next = 0;
     for (int start = 0; start < length; start += blockSize)
     {
@@ -64,15 +69,35 @@ Render render(int preset)
             b.event(events[next].first - start, events[next].second);
         b.run(n);
     }
-    b.reactor.setPlayHead(nullptr);
+}
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length) * 8);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
-    {
-        std::memcpy(&bytes[8 * i], &b.left[i], 4);
-        std::memcpy(&bytes[8 * i + 4], &b.right[i], 4);
-    }
-    return { sha256(bytes), b.left, b.right };
+// The instrument: the preset applied to the processor's parameters as the panel applies it, the
+// tempo from a play head.
+Render instrument(int preset)
+{
+    rig::Block b(rate, blockSize);
+    rig::TempoHead head;
+    head.bpm = 128.0;
+    b.reactor.setPlayHead(&head);
+    b.reactor.applyPreset(preset);
+    b.reactor.prepareToPlay(rate, blockSize);
+    perform(b);
+    b.reactor.setPlayHead(nullptr);
+    return fingerprinted(b.left, b.right);
+}
+
+// The exact voice, given the values the processor's parameters hold after the preset.
+Render exact(int preset)
+{
+    Reactor values;
+    values.applyPreset(preset);
+    rig::VoiceRigOf<tq::BasicVoice<tq::ExactMaths>> b(rate);
+    for (std::size_t i = 0; i < b.targets.size(); ++i)
+        b.targets[i] = values.params[i]->get();
+    b.prepare(rate);
+    b.bpm = 128.0;
+    perform(b);
+    return fingerprinted(b.left, b.right);
 }
 
 std::string probeText(const Render& r)
@@ -110,7 +135,7 @@ const std::vector<Render>& allPresets()
     static const std::vector<Render> renders = [] {
         std::vector<Render> r;
         for (int p = 0; p < 16; ++p)
-            r.push_back(render(p));
+            r.push_back(exact(p));
         return r;
     }();
     return renders;
@@ -123,7 +148,7 @@ TEST(Golden, TheFingerprintIsSha256)
     EXPECT_EQ(sha256(std::vector<std::uint8_t>(1000, 'a')).substr(0, 16), "41edece42d63e8d9");
 }
 
-TEST(Golden, EveryPresetRendersAsCommitted)
+TEST(Golden, TheExactVoiceRendersEveryPresetAsCommitted)
 {
     const std::vector<Render>& renders = allPresets();
 
@@ -156,6 +181,25 @@ TEST(Golden, EveryPresetRendersAsCommitted)
         ++checked;
     }
     EXPECT_EQ(checked, 16);
+}
+
+TEST(Golden, TheInstrumentPlaysEveryPresetAsTheExactVoice)
+{
+    for (int preset = 0; preset < 16; ++preset)
+    {
+        const Render& expected = allPresets()[static_cast<std::size_t>(preset)];
+        const Render got = instrument(preset);
+        ASSERT_EQ(got.left.size(), expected.left.size());
+        double largest = 0.0;
+        for (std::size_t i = 0; i < got.left.size(); ++i)
+            largest = std::max({ largest, std::abs(static_cast<double>(got.left[i]) - expected.left[i]),
+                                 std::abs(static_cast<double>(got.right[i]) - expected.right[i]) });
+#if OVRA_EXACT_MATHS
+        EXPECT_EQ(got.hash, expected.hash) << "preset " << preset << ": largest difference " << largest;
+#else
+        EXPECT_LE(largest, 1e-7) << "preset " << preset;
+#endif
+    }
 }
 
 TEST(Golden, PresetsSoundAndDifferFromEachOther)
