@@ -6,6 +6,7 @@
 
 #include "engine/FastVector.h"
 #include "engine/Maths.h"
+#include "engine/Output.h"
 #include "engine/ParameterGlide.h"
 
 namespace tq
@@ -21,20 +22,52 @@ std::size_t echoLength(double sampleRate)
     return static_cast<std::size_t>(static_cast<int>(frames));
 }
 
-// The ticks of a block, built twice: for every x86-64 CPU, and for those with AVX2 and fused
-// multiply-adds, chosen when the library loads. The exact voice gives the same bits either way
-// (nothing is contracted); the fast one also fuses its scalar tanh on the wider CPUs.
-template <class Maths>
-void ticksForAnyCpu(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
+// What one block needs beyond the voice's own state.
+struct Block
 {
-    renderTicks<Maths>(e, c, v, samples, steady, s);
+    Engine& engine;
+    const SampleControls* controls;
+    const Snapshot* values;
+    int samples;
+    bool steady;
+    TickScratch& ticks;
+    History& history;
+    const echo::Controls* output;  // per host sample; only the first for a steady block
+    double shortestDelay;          // of the echo in the block, in samples
+    OutputTaps& taps;
+    double* saturating;            // 4 * samples
+    float* left;
+    float* right;
+};
+
+// A block: its ticks, the decimator and the output stage.
+template <class Maths>
+[[gnu::always_inline]] inline void renderBlockWith(Block& b)
+{
+    renderTicks<Maths>(b.engine, b.controls, b.values, b.samples, b.steady, b.ticks);
+    double x[blockSamples];
+    decimate<blockSamples>(b.history, b.ticks.out, b.samples, x);
+    if (b.steady)
+        outputBlock<Maths>(x, b.ticks.pan, b.left, b.right, b.samples, SteadyOutput { b.output[0] }, b.shortestDelay, b.taps,
+                           b.saturating);
+    else
+        outputBlock<Maths>(x, b.ticks.pan, b.left, b.right, b.samples, VaryingOutput { b.output }, b.shortestDelay, b.taps,
+                           b.saturating);
+}
+
+// Blocks built twice: for every x86-64 CPU, and for those with AVX2 and fused multiply-adds,
+// chosen when the library loads. The exact voice gives the same bits either way (nothing is
+// contracted); the fast one also fuses its scalar tanh and feedback loop on the wider CPUs.
+template <class Maths>
+void blockForAnyCpu(Block& b)
+{
+    renderBlockWith<Maths>(b);
 }
 
 template <class Wide>
-__attribute__((target("avx2,fma"))) void ticksForAvx2(Engine& e, const SampleControls* c, const Snapshot* v, int samples,
-                                                     bool steady, TickScratch& s)
+__attribute__((target("avx2,fma"))) void blockForAvx2(Block& b)
 {
-    renderTicks<Wide>(e, c, v, samples, steady, s);
+    renderBlockWith<Wide>(b);
 }
 
 bool avx2AndFma()
@@ -53,19 +86,13 @@ struct Ticks;
 template <>
 struct Ticks<ExactMaths>
 {
-    static void render(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
-    {
-        (wideTicks && vectorLanes() > 2 ? ticksForAvx2<ExactMaths> : ticksForAnyCpu<ExactMaths>)(e, c, v, samples, steady, s);
-    }
+    static void render(Block& b) { (wideTicks && vectorLanes() > 2 ? blockForAvx2<ExactMaths> : blockForAnyCpu<ExactMaths>)(b); }
 };
 
 template <>
 struct Ticks<FastMaths>
 {
-    static void render(Engine& e, const SampleControls* c, const Snapshot* v, int samples, bool steady, TickScratch& s)
-    {
-        (wideTicks && vectorLanes() > 2 ? ticksForAvx2<FastMathsFused> : ticksForAnyCpu<FastMaths>)(e, c, v, samples, steady, s);
-    }
+    static void render(Block& b) { (wideTicks && vectorLanes() > 2 ? blockForAvx2<FastMathsFused> : blockForAnyCpu<FastMaths>)(b); }
 };
 
 // A value the host set to NaN would poison the voice for good; such a value is skipped and
@@ -187,92 +214,17 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
         }
     }
 
-    Ticks<Maths>::render(state, controls, sampleValues, samples, steadyBlock, ticks);
-
-    double x[blockSamples];
-    decimate<blockSamples>(history, ticks.out, samples, x);
-    outputStage(x, left, right, samples, steadyBlock);
-}
-
-// The echo reads frames at least its shortest delay back; when that is longer than the block,
-// no read of the block sees a frame the block writes, so all reads come first and the four
-// saturations of each sample run as one vector pass.
-template <class Maths>
-void BasicVoice<Maths>::outputStage(const double* x, float* left, float* right, int samples, bool steady)
-{
-    const int frames = static_cast<int>(echo.size());
-    echo::Controls c[blockSamples];
+    echo::Controls output[blockSamples];
     double shortest = 1e300;
-    for (int j = 0; j < samples; ++j)
+    for (int j = 0; j < (steadyBlock ? 1 : samples); ++j)
     {
-        c[j] = steady && j > 0 ? c[0] : echo::controls(state.sampleRate, sampleValues[j]);
-        shortest = std::min(shortest, std::min(c[j].leftDelay, c[j].rightDelay));
+        output[j] = echo::controls(state.sampleRate, sampleValues[j]);
+        shortest = std::min(shortest, std::min(output[j].leftDelay, output[j].rightDelay));
     }
-
-    const auto publish = [this, left, right](int j, float outL, float outR) {
-        left[j] = outL;
-        if (right != nullptr)
-            right[j] = outR;
-        if (scope != nullptr && scopeCount % 4 == 0)
-            scope->ring[(scopeCount / 4) % Scope::slots].store(outL, std::memory_order_relaxed);
-        ++scopeCount;
-    };
-
-    if (!(shortest >= samples + 1.0))
-    {
-        for (int j = 0; j < samples; ++j)
-        {
-            const float eL = echo::readLeft(echo.data(), echo::tap(frames, echoPos, c[j].leftDelay));
-            const float eR = echo::readRight(echo.data(), echo::tap(frames, echoPos, c[j].rightDelay));
-            const double aL = echo::placeLeft(x[j], c[j].width, ticks.pan[j]);
-            const double aR = echo::placeRight(x[j], c[j].width, ticks.pan[j]);
-            echo[static_cast<std::size_t>(echoPos)].left = static_cast<float>(Maths::tanh(echo::feedLeft(c[j], aL, eR)));
-            echo[static_cast<std::size_t>(echoPos)].right = static_cast<float>(Maths::tanh(echo::feedRight(c[j], aR, eL)));
-            echoPos = echoPos + 1 >= frames ? 0 : echoPos + 1;
-            publish(j, static_cast<float>(0.92 * Maths::tanh(echo::driveLeft(c[j], aL, eL))),
-                    static_cast<float>(0.92 * Maths::tanh(echo::driveRight(c[j], aR, eR))));
-        }
-        return;
-    }
-
-    // The taps of both reads, the reads, then four arguments per sample side by side (feed left
-    // and right, drive left and right) for one pass of saturations, then the writes.
-    int olderL[blockSamples], newerL[blockSamples], olderR[blockSamples], newerR[blockSamples];
-    float fractionL[blockSamples], fractionR[blockSamples], eL[blockSamples], eR[blockSamples];
-    for (int j = 0; j < samples; ++j)
-    {
-        const int at = echoPos + j >= frames ? echoPos + j - frames : echoPos + j;
-        const echo::Tap l = echo::tap(frames, at, c[j].leftDelay), r = echo::tap(frames, at, c[j].rightDelay);
-        olderL[j] = l.older;
-        newerL[j] = l.newer;
-        fractionL[j] = l.fraction;
-        olderR[j] = r.older;
-        newerR[j] = r.newer;
-        fractionR[j] = r.fraction;
-    }
-    for (int j = 0; j < samples; ++j)
-    {
-        eL[j] = echo::readLeft(echo.data(), { olderL[j], newerL[j], fractionL[j] });
-        eR[j] = echo::readRight(echo.data(), { olderR[j], newerR[j], fractionR[j] });
-    }
-    double* arg = saturating;
-    for (int j = 0; j < samples; ++j)
-    {
-        const double aL = echo::placeLeft(x[j], c[j].width, ticks.pan[j]);
-        const double aR = echo::placeRight(x[j], c[j].width, ticks.pan[j]);
-        arg[j] = echo::feedLeft(c[j], aL, eR[j]);
-        arg[samples + j] = echo::feedRight(c[j], aR, eL[j]);
-        arg[2 * samples + j] = echo::driveLeft(c[j], aL, eL[j]);
-        arg[3 * samples + j] = echo::driveRight(c[j], aR, eR[j]);
-    }
-    Maths::tanh(arg, arg, 4 * samples);
-    for (int j = 0; j < samples; ++j)
-    {
-        echo[static_cast<std::size_t>(echoPos)].left = static_cast<float>(arg[j]);
-        echo[static_cast<std::size_t>(echoPos)].right = static_cast<float>(arg[samples + j]);
-        echoPos = echoPos + 1 >= frames ? 0 : echoPos + 1;
-        publish(j, static_cast<float>(0.92 * arg[2 * samples + j]), static_cast<float>(0.92 * arg[3 * samples + j]));
-    }
+    OutputTaps taps { echo.data(), static_cast<int>(echo.size()), echoPos, scope, scopeCount };
+    Block block { state, controls, sampleValues, samples, steadyBlock, ticks, history, output, shortest, taps, saturating,
+                  left, right };
+    Ticks<Maths>::render(block);
 }
 
 template <class Maths>

@@ -68,7 +68,6 @@ public:
 
 private:
     void renderBlock(float* left, float* right, int samples);
-    void outputStage(const double* x, float* left, float* right, int samples, bool steady);
 
     Engine state;
     Snapshot target {};       // the block's parameter targets; state.value glides toward them
