@@ -6,17 +6,19 @@
 
 namespace tq
 {
-// tanh in a few dozen cycles of latency, within 2 ulp of the true value: the Taylor polynomial
-// of degree 13 about the nearest multiple of 1/8, from a table built in long double when the
-// library loads. Odd, NaN stays NaN, and from |x| = 19 on the result is exactly +-1, as the
+// tanh in about 30 cycles of latency, within 2 ulp of the true value: the Taylor polynomial of
+// degree 7 about the nearest multiple of 1/64, from a table built in long double when the
+// library loads. The fine steps keep the polynomial short, three levels of multiply-adds after
+// the table's row arrives; a row is one cache line, and a signal that moves smoothly keeps
+// reading the same few. Odd, NaN stays NaN, and from |x| = 19 on the result is exactly +-1, as the
 // library's is.
 namespace fasttanh
 {
-constexpr int degree = 13;
-constexpr int steps = 8;         // centres per unit of x
+constexpr int degree = 7;
+constexpr int steps = 64;        // centres per unit of x
 constexpr int centres = 19 * steps + 1;
 constexpr double limit = 19.0;   // tanh rounds to +-1 from about 19.06 on
-constexpr int width = 16;        // doubles per row: two cache lines
+constexpr int width = 8;         // doubles per row: one cache line
 
 // Per centre a: tanh(a), then the Taylor coefficients of degrees 1 to `degree`, each scaled by
 // steps^-n so that the polynomial runs in units of a step.
@@ -50,20 +52,18 @@ inline double fastTanh(double x)
 
     // Rounding to the nearest centre with the 1.5 * 2^52 shift: its low bits are the index.
     constexpr double shift = 6755399441055744.0;
-    const double steps = ax * fasttanh::steps;
-    const double shifted = steps + shift;
+    const auto ma = multiplyAdd<fused>;
+    const double shifted = ma(ax, static_cast<double>(fasttanh::steps), shift);
     std::uint64_t bits;
     std::memcpy(&bits, &shifted, sizeof bits);
     const double* c = fasttanh::table.row[static_cast<std::uint32_t>(bits)];
-    const double d = steps - (shifted - shift);  // |d| <= 1/2 step
+    // ax * steps is exact (steps is a power of two), so the fused and plain forms agree here.
+    const double d = ma(ax, static_cast<double>(fasttanh::steps), -(shifted - shift));  // |d| <= 1/2 step
 
     // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
-    const auto ma = multiplyAdd<fused>;
-    const double d2 = d * d, d4 = d2 * d2, d8 = d4 * d4;
-    const double p0 = ma(c[2], d, c[1]), p1 = ma(c[4], d, c[3]), p2 = ma(c[6], d, c[5]), p3 = ma(c[8], d, c[7]);
-    const double p4 = ma(c[10], d, c[9]), p5 = ma(c[12], d, c[11]), p6 = c[13];
-    const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2), q2 = ma(p5, d2, p4);
-    const double r0 = ma(q1, d4, q0), r1 = ma(p6, d4, q2);
-    return std::copysign(ma(d, ma(r1, d8, r0), c[0]), x);
+    const double d2 = d * d, d4 = d2 * d2;
+    const double p0 = ma(c[2], d, c[1]), p1 = ma(c[4], d, c[3]), p2 = ma(c[6], d, c[5]), p3 = c[7];
+    const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2);
+    return std::copysign(ma(d, ma(q1, d4, q0), c[0]), x);
 }
 } // namespace tq
