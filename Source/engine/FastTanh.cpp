@@ -4,9 +4,10 @@ namespace tq::fasttanh
 {
 // The Taylor coefficients t_n of tanh about a follow from tanh' = 1 - tanh^2:
 // (n + 1) t_(n+1) = [n = 0] - sum over j = 0..n of t_j t_(n-j).
+// About -a they are (-1)^(n+1) t_n(a), as for any odd function.
 Table::Table() : row {}
 {
-    for (int k = 0; k < centres; ++k)
+    for (int k = 0; k <= last; ++k)
     {
         long double t[degree + 1];
         t[0] = tanhl(static_cast<long double>(k) / steps);
@@ -17,12 +18,13 @@ Table::Table() : row {}
                 s += t[j] * t[n - j];
             t[n + 1] = ((n == 0 ? 1.0L : 0.0L) - s) / (n + 1);
         }
-        row[k][0] = static_cast<double>(t[0]);
         long double scale = 1.0L;
-        for (int n = 1; n <= degree; ++n)
+        for (int n = 0; n <= degree; ++n)
         {
+            const double coefficient = static_cast<double>(t[n] * scale);
+            row[last + k][n] = coefficient;
+            row[last - k][n] = n % 2 == 0 ? -coefficient : coefficient;
             scale /= steps;
-            row[k][n] = static_cast<double>(t[n] * scale);
         }
     }
 }

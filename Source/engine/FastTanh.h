@@ -10,18 +10,20 @@ namespace tq
 // degree 7 about the nearest multiple of 1/64, from a table built in long double when the
 // library loads. The fine steps keep the polynomial short, three levels of multiply-adds after
 // the table's row arrives; a row is one cache line, and a signal that moves smoothly keeps
-// reading the same few. Odd, NaN stays NaN, and from |x| = 19 on the result is exactly +-1, as the
-// library's is.
+// reading the same few. Odd, NaN stays NaN, and from |x| = 19 on the result is exactly +-1, as
+// the library's is.
 namespace fasttanh
 {
 constexpr int degree = 7;
-constexpr int steps = 64;        // centres per unit of x
-constexpr int centres = 19 * steps + 1;
-constexpr double limit = 19.0;   // tanh rounds to +-1 from about 19.06 on
-constexpr int width = 8;         // doubles per row: one cache line
+constexpr int steps = 64;            // centres per unit of x
+constexpr double limit = 19.0;       // tanh rounds to +-1 from about 19.06 on
+constexpr int last = 19 * steps;     // the centres run from -last to last steps
+constexpr int centres = 2 * last + 1;
+constexpr int width = 8;             // doubles per row: one cache line
 
 // Per centre a: tanh(a), then the Taylor coefficients of degrees 1 to `degree`, each scaled by
-// steps^-n so that the polynomial runs in units of a step.
+// steps^-n so that the polynomial runs in units of a step. Row last + k is the centre k / steps;
+// the rows of -a are those of a with the signs of an odd function, so the result is odd too.
 struct Table
 {
     alignas(64) double row[centres][width];
@@ -43,27 +45,36 @@ inline double multiplyAdd(double a, double b, double c)
         return a * b + c;
 }
 
+// tanh((a * b + c) / steps): a feedback loop that keeps its saturation's arguments in units of
+// a step (a and c scaled by the power of two, which changes no rounding) finds the table's row
+// from its own multiply-add, with no product between it and the rounding to the nearest centre.
 template <bool fused = false>
-inline double fastTanh(double x)
+inline double fastTanhInSteps(double a, double b, double c)
 {
-    const double ax = std::fabs(x);
-    if (!(ax < fasttanh::limit))
-        return std::isnan(x) ? x : std::copysign(1.0, x);
-
-    // Rounding to the nearest centre with the 1.5 * 2^52 shift: its low bits are the index.
-    constexpr double shift = 6755399441055744.0;
     const auto ma = multiplyAdd<fused>;
-    const double shifted = ma(ax, static_cast<double>(fasttanh::steps), shift);
+    const double u = ma(a, b, c);
+    if (!(std::fabs(u) < fasttanh::limit * fasttanh::steps))
+        return std::isnan(u) ? u : std::copysign(1.0, u);
+
+    // Rounding to the nearest centre with the 1.5 * 2^52 shift: its low bits are the row.
+    constexpr double shift = 6755399441055744.0 + fasttanh::last;
+    const double shifted = u + shift;
     std::uint64_t bits;
     std::memcpy(&bits, &shifted, sizeof bits);
-    const double* c = fasttanh::table.row[static_cast<std::uint32_t>(bits)];
-    // ax * steps is exact (steps is a power of two), so the fused and plain forms agree here.
-    const double d = ma(ax, static_cast<double>(fasttanh::steps), -(shifted - shift));  // |d| <= 1/2 step
+    const double* r = fasttanh::table.row[static_cast<std::uint32_t>(bits)];
+    const double d = u - (shifted - shift);  // exact, |d| <= 1/2
 
     // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
     const double d2 = d * d, d4 = d2 * d2;
-    const double p0 = ma(c[2], d, c[1]), p1 = ma(c[4], d, c[3]), p2 = ma(c[6], d, c[5]), p3 = c[7];
+    const double p0 = ma(r[2], d, r[1]), p1 = ma(r[4], d, r[3]), p2 = ma(r[6], d, r[5]), p3 = r[7];
     const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2);
-    return std::copysign(ma(d, ma(q1, d4, q0), c[0]), x);
+    return ma(d, ma(q1, d4, q0), r[0]);
+}
+
+// x * steps is exact; the sign is copied only for -0, whose tanh is -0.
+template <bool fused = false>
+inline double fastTanh(double x)
+{
+    return std::copysign(fastTanhInSteps<fused>(static_cast<double>(fasttanh::steps), x, 0.0), x);
 }
 } // namespace tq

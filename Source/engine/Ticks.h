@@ -219,16 +219,21 @@ template <class Maths, class At>
     for (int t = 0; t < n; ++t)
         s.g[t] = s.held[t] != 0.0 ? 0.8011510705587511 : s.g[t];
 
-    // The fast loop's coefficients: the filter's affine maps folded together (see below).
+    // The fast loop's coefficients: the filter's affine maps folded together (see below), and
+    // what forms the saturations' arguments scaled by the fast tanh's steps, a power of two.
     if constexpr (!Maths::exact)
         for (int t = 0; t < n; ++t)
         {
+            constexpr double steps = Maths::tanhSteps;
             const double g = s.g[t], lb = at(&C::lowBand, t), gain = s.gain[t];
             s.reciprocal[t] = 1.0 / (1.0 + g * (g + s.damping[t]));
             s.toBand[t] = g * s.reciprocal[t];
-            s.fromState[t] = gain * (1.0 - lb);
-            s.fromBand[t] = gain * (g * (1.0 - lb) + lb);
-            s.fromInput[t] = s.fromBand[t] * s.toBand[t];
+            const double fromBand = gain * (g * (1.0 - lb) + lb);
+            s.fromState[t] = steps * (gain * (1.0 - lb));
+            s.fromBand[t] = steps * fromBand;
+            s.fromInput[t] = steps * (fromBand * s.toBand[t]);
+            s.feedback[t] = steps * s.feedback[t];
+            s.folded[t] = steps * s.folded[t];
         }
     else
         for (int t = 0; t < n; ++t)
@@ -402,7 +407,8 @@ template <class Maths>
         // saturations and one multiply-add before each lie between one output and the next:
         // band = P + Q x, and the output saturation's argument is C + E x, where P and C follow
         // from the integrators and Q and E from the coefficients. The divisions become products
-        // with reciprocals taken outside the loop.
+        // with reciprocals taken outside the loop. Both arguments come in units of the fast
+        // tanh's steps, so each multiply-add leads straight to the table.
         const double dcStep = 1.0 / dcDivisor, panStep = 1.0 / panDivisor;
         double svf1 = e.svf1, svf2 = e.svf2, y = e.lastOut, dc = e.dcLow, pan = e.pan;
         for (int t = 0; t < n; ++t)
@@ -410,12 +416,12 @@ template <class Maths>
             const double g = s.g[t];
             const double p = (svf1 - g * svf2) * s.reciprocal[t];
             const double c = s.fromState[t] * svf2 + s.fromBand[t] * p;
-            const double x = Maths::tanh(Maths::multiplyAdd(s.feedback[t], y, s.folded[t]));
+            const double x = Maths::tanhInSteps(s.feedback[t], y, s.folded[t]);
             const double band = p + s.toBand[t] * x;
             const double low = svf2 + g * band;
             svf1 = 2.0 * band - svf1;
             svf2 = 2.0 * low - svf2;
-            y = Maths::tanh(Maths::multiplyAdd(s.fromInput[t], x, c));
+            y = Maths::tanhInSteps(s.fromInput[t], x, c);
             dc = dc + (y - dc) * dcStep;
             s.out[t] = (y - dc) * s.env[t] * loudness;
             pan = pan + (clamp(s.sum[ix::dst::pan][t], -1.0, 1.0) - pan) * panStep;

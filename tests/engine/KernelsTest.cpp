@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,15 +155,39 @@ TEST(ScalarTanh, IsOddExactAtZeroAndSaturatesToOne)
     EXPECT_EQ(tq::FastMaths::tanh(-inf), -1.0);
     EXPECT_EQ(tq::FastMaths::tanh(19.0), 1.0);
     EXPECT_EQ(tq::FastMaths::tanh(1e-300), 1e-300);
+    constexpr int steps = tq::fasttanh::steps;
     double largest = 0.0;
-    for (int k = 0; k < 19 * 8; ++k)
-        for (int i = -200; i <= 200; ++i)
+    for (int k = 0; k < 19 * steps; ++k)
+        for (int i = -40; i <= 40; ++i)
         {
-            const double x = (k + 0.5) / 8.0 + i * 1e-9;
+            const double x = (k + 0.5) / steps + i * 1e-9;
             EXPECT_EQ(tq::FastMaths::tanh(-x), -tq::FastMaths::tanh(x));
             largest = std::max({ largest, ulps(tq::FastMaths::tanh(x), std::tanh(x)),
                                  ulps(tq::FastMathsFused::tanh(x), std::tanh(x)) });
         }
-    EXPECT_LE(largest, 4.0);
+    EXPECT_LE(largest, 2.0);
+}
+
+// The feedback loop's form, tanh((a * b + c) / steps) from its scaled factors, against the
+// library's tanh of the same multiply-add, unscaled: the loop's arguments, the values near 0
+// where the nearest centre matters most, and past the table's end.
+TEST(ScalarTanh, InStepsOfTheFeedbackLoop)
+{
+    constexpr double steps = tq::FastMaths::tanhSteps;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> factor(-2.0, 2.0), input(-3.0, 3.0), offset(-25.0, 25.0);
+    double largest = 0.0;
+    for (int i = 0; i < 400000; ++i)
+    {
+        const double a = factor(random), b = input(random);
+        const double c = i % 4 == 0 ? -a * b * (1.0 + 1e-6 * factor(random)) : offset(random) / (1 + i % 3 * 10);
+        largest = std::max({ largest, ulps(tq::FastMaths::tanhInSteps(steps * a, b, steps * c), std::tanh(a * b + c)),
+                             ulps(tq::FastMathsFused::tanhInSteps(steps * a, b, steps * c), std::tanh(std::fma(a, b, c))) });
+    }
+    // Within 1 ulp of the true value here; the library's own tanh is up to 2 ulp off near 0.23.
+    EXPECT_LE(largest, 3.0);
+    EXPECT_TRUE(std::isnan(tq::FastMaths::tanhInSteps(steps, nan, 0.0)));
+    EXPECT_EQ(tq::FastMaths::tanhInSteps(steps, 1.0, 19.0 * steps), 1.0);
+    EXPECT_EQ(tq::FastMathsFused::tanhInSteps(steps, -inf, 0.0), -1.0);
 }
 } // namespace
