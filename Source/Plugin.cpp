@@ -1,6 +1,7 @@
 #include "Plugin.h"
 
 #include "Parameters.h"
+#include "XConnection.h"
 #include "editor/Window.h"
 #include "presets/Sound.h"
 
@@ -51,5 +52,6 @@ void Reactor::applyPreset(int n)
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    outliveXServer();
     return new Reactor();
 }
