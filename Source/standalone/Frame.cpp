@@ -5,7 +5,10 @@
 #include "standalone/Stage.h"
 
 Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
-    : juce::DocumentWindow(JucePlugin_Name, palette::ink, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+    // Off the desktop until it is complete: on it, every change of style below would replace
+    // the native window with a new one while the application starts.
+    : juce::DocumentWindow(JucePlugin_Name, palette::ink, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                           false),
       holder(pluginHolder)
 {
     keys.addListener(&holder.player.getMidiMessageCollector());
@@ -22,6 +25,7 @@ Frame::Frame(juce::StandalonePluginHolder& pluginHolder)
     setResizeLimits(795 + border.getLeftAndRight(), Stage::panelHeight(795) + Stage::keysHeight(795) + border.getTopAndBottom(),
                     16384, 16384);
     centreWithSize(getWidth(), getHeight());
+    addToDesktop();
     setVisible(true);
 }
 

@@ -37,15 +37,20 @@ pids+=($appPid)
 
 # Its window, and where the panel and the keyboard are in it: the framework's own title bar
 # (26 pixels) and the window's border around the content, which is the 1060 x 690 panel with
-# the keyboard under it.
-window=""
-for i in $(seq 100); do
+# the keyboard under it. A window is taken once it is mapped and still the same at a second
+# look: one that the application replaces while it starts must not be taken for its window.
+window="" seen=""
+for i in $(seq 300); do
     kill -0 "$appPid" 2>/dev/null || fail "the application exited while starting"
-    window=$(xdotool search --pid "$appPid" --name '^OVRA$' 2>/dev/null | head -1 || true)
-    [[ -n $window ]] && break
+    window=$(xdotool search --onlyvisible --pid "$appPid" --name '^OVRA$' 2>/dev/null | head -1 || true)
+    if [[ -n $window && $window == "$seen" ]] && info=$(xwininfo -id "$window" 2>/dev/null) \
+        && grep -q 'Map State: IsViewable' <<<"$info"; then
+        break
+    fi
+    seen=$window window=""
     sleep 0.1
 done
-[[ -n $window ]] || fail "no window named OVRA appeared"
+[[ -n $window ]] || fail "no mapped window named OVRA stayed (last seen: ${seen:-none})"
 geometry() { xwininfo -id "$window" | awk -v key="$1" '$0 ~ key { print $NF }'; }
 readGeometry() {
     winX=$(geometry "Absolute upper-left X") winY=$(geometry "Absolute upper-left Y")
