@@ -36,8 +36,12 @@ xdotool keyup shift
 click 52 158 3
 # An unconnected socket (r32, cell centre (414, 164)) connects at 0.5 when clicked.
 click 414 164
-# The audio thread reports the last changes with its next block.
-sleep 0.3
+# The audio thread reports the last changes with its next block, which a busy machine delays:
+# the host must have seen the socket's value before it closes.
+for i in $(seq 600); do
+    [[ $(reported r32 | tail -1) == 0.5* ]] && break
+    sleep 0.1
+done
 
 close_jalv
 
