@@ -65,13 +65,17 @@ void Panel::mutate()
         now[j] = processor.params[j]->get();
     const tq::Snapshot next = tq::mutate(now, mutateSeed);
     for (size_t j = 0; j < next.size(); ++j)
-        if (next[j] != now[j])
-        {
-            auto* parameter = processor.params[j];
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(next[j]));
-            parameter->endChangeGesture();
-        }
+    {
+        auto* parameter = processor.params[j];
+        // The host's value runs from 0 to 1, where a step of a few ulp can vanish: only a change
+        // that survives it is a change, and gets a gesture.
+        const float normalised = parameter->convertTo0to1(next[j]);
+        if (next[j] == now[j] || parameter->convertFrom0to1(normalised) == now[j])
+            continue;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(normalised);
+        parameter->endChangeGesture();
+    }
     reportEdit();
 }
 
