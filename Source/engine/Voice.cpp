@@ -189,15 +189,17 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
         bool moved = false;
         if (!valuesSettled)
         {
+            before = state.value;
             valuesSettled = glideValues(state.value, target, k);
             moved = !valuesSettled;  // a step that moved nothing leaves their meaning
-            lastValid = lastValid && !moved;
         }
         if (!lastValid)
         {
             lastControls = sampleControls(state, state.value);
             lastValid = true;
         }
+        else if (moved)
+            updateControls(lastControls, state, state.value, Changes { &before, &state.value });
         if (j > 0 && moved && steadyBlock)
         {
             for (int i = 1; i < j; ++i)

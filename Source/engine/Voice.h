@@ -85,6 +85,7 @@ private:
     SampleControls controls[blockSamples];
     SampleControls lastControls {}; // what the values meant when they last changed
     bool lastValid = false;         // lastControls matches the values and the tempo
+    Snapshot before {};             // the values before the last smoothing step
     TickScratch ticks;
     double saturating[4 * blockSamples];  // the output stage's four arguments per sample
 };

@@ -144,3 +144,29 @@ TEST_P(Random, BothVoicesAgreeWithTheFormulas)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Random, testing::Range(0, 12), [](const auto& test) { return "seed" + std::to_string(test.param); });
 } // namespace
+
+// While values glide, only the meaning of those that moved is recomputed: for each value alone
+// and for a few together, the updated record is the one computed afresh, byte for byte.
+TEST(Controls, AnUpdateForTheValuesThatMovedIsTheRecordComputedAfresh)
+{
+    tq::Engine e;
+    e.sampleRate = 44100.0;
+    e.tempo = 97.0;
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round)
+    {
+        const tq::Snapshot before = scores::randomSound(random);
+        tq::Snapshot after = before;
+        const int count = round < 2 * tq::ix::count ? 1 : 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto i = static_cast<std::size_t>(count == 1 ? round % tq::ix::count : static_cast<int>(random() % tq::ix::count));
+            // A new value, a zero for a route now and then, a zero's sign flipped once.
+            after[i] = round % 7 == 0 ? 0.0f : round == 3 ? -after[i] : std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+        }
+        tq::SampleControls updated = tq::sampleControls(e, before);
+        tq::updateControls(updated, e, after, tq::Changes { &before, &after });
+        const tq::SampleControls fresh = tq::sampleControls(e, after);
+        EXPECT_EQ(std::memcmp(&updated, &fresh, sizeof fresh), 0) << "round " << round;
+    }
+}
