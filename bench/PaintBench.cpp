@@ -1,6 +1,13 @@
-// One full panel frame with the software renderer, as Linux hosts draw it, at the smallest,
-// the design and the largest window scale. Reports the share of one core that repainting
-// 30 times a second costs.
+// Panel frames with the software renderer, as Linux hosts draw them, at the smallest, the design
+// and the largest window scale (argument: scale x 100). Each reports its time per frame and the
+// share of one core that 30 such frames a second cost.
+//   wholeFrame     every drawing step of the frame, nothing cached: what each frame cost before
+//                  the backdrop was kept
+//   steadyFrame    nothing changed but the scope: the whole panel, backdrop copied and overlay drawn
+//   steadyTick     the same frame as the timer asks for it: only the areas that changed
+//   knobFrame      one knob moving, the whole panel; knobTick the same, the changed areas only
+//   resizedFrame   the first frame at a new size, which draws the backdrop again
+//   languageFrame  the first frame after the language switch, which draws the backdrop again
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -10,38 +17,162 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Plugin.h"
+#include "editor/Paint.h"
 #include "editor/Panel.h"
 
 namespace
 {
-void paintFrame(benchmark::State& state)
+struct Rig
 {
-    const float scale = static_cast<float>(state.range(0)) / 100.0f;
-    Reactor reactor;
-    for (size_t i = 0; i < reactor.scope.ring.size(); ++i)
-        reactor.scope.ring[i].store(0.8f * std::sin(static_cast<float>(i) * 0.2f));  // a busy trace
-    Panel panel(reactor);
-    panel.hoverIndex = 60;  // the hint line names a cell: the longest text path
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(1060.0f * scale), juce::roundToInt(690.0f * scale), true,
-                      juce::SoftwareImageType());
+    explicit Rig(float s)
+        : scale(s),
+          image(juce::Image::ARGB, juce::roundToInt(1060.0f * s), juce::roundToInt(690.0f * s), true, juce::SoftwareImageType())
+    {
+        panel.hoverIndex = 60;  // the hint line names a cell: the longest text path
+        moveScope();
+        panel.refresh();
+        paint(nullptr);  // the backdrop is drawn once, as a host's first frame does
+    }
 
+    // The audio thread's part: a busy trace that moves on by one block.
+    void moveScope()
+    {
+        ++blocks;
+        for (size_t i = 0; i < reactor.scope.ring.size(); ++i)
+            reactor.scope.ring[i].store(0.8f * std::sin(static_cast<float>(i) * 0.2f + 0.3f * static_cast<float>(blocks)));
+        reactor.scope.pos.store(reactor.scope.pos.load() + 256u);
+    }
+
+    void setKnob(int index, float value)
+    {
+        auto* p = reactor.params[static_cast<size_t>(index)];
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+    }
+
+    // Paints the whole target, or only the given areas (design units) as a host repaints what
+    // the panel asked for.
+    void paint(const juce::RectangleList<int>* areas)
+    {
+        juce::Graphics g(image);
+        if (areas != nullptr)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& area : *areas)
+                pixels.add(area.toFloat().transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer());
+            g.reduceClipRegion(pixels);
+        }
+        g.addTransform(juce::AffineTransform::scale(scale));
+        panel.paint(g);
+    }
+
+    Reactor reactor;
+    Panel panel { reactor };
+    float scale;
+    juce::Image image;
+    int blocks = 0;
+};
+
+// Times frame() alone, per iteration; before() runs first, untimed.
+template <typename Before, typename Frame>
+void timeFrames(benchmark::State& state, Rig& rig, Before before, Frame frame)
+{
     double seconds = 0.0;
     for (auto _ : state)
     {
+        before();
         const auto start = std::chrono::steady_clock::now();
-        {
-            juce::Graphics g(image);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            panel.paint(g);
-        }
+        frame();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::ClobberMemory();
     }
     const double perFrame = seconds / static_cast<double>(state.iterations());
     state.counters["ms_per_frame"] = 1000.0 * perFrame;
     state.counters["core_share_30Hz"] = 30.0 * perFrame;
-    state.SetLabel(std::to_string(image.getWidth()) + "x" + std::to_string(image.getHeight()));
+    state.SetLabel(std::to_string(rig.image.getWidth()) + "x" + std::to_string(rig.image.getHeight()));
+}
+
+float scaleOf(const benchmark::State& state)
+{
+    return static_cast<float>(state.range(0)) / 100.0f;
+}
+
+void wholeFrame(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    timeFrames(state, rig, [&] { rig.moveScope(); }, [&] {
+        juce::Graphics g(rig.image);
+        g.addTransform(juce::AffineTransform::scale(rig.scale));
+        tele::paintPanel(g, readScene(rig.reactor, rig.panel.hoverIndex), tele::Pass::whole);
+    });
+}
+
+void steadyFrame(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    timeFrames(state, rig, [&] { rig.moveScope(); }, [&] {
+        rig.panel.refresh();
+        rig.paint(nullptr);
+    });
+}
+
+void steadyTick(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    timeFrames(state, rig, [&] { rig.moveScope(); }, [&] {
+        const auto areas = rig.panel.refresh();
+        rig.paint(&areas);
+    });
+}
+
+void knobFrame(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    int step = 0;
+    timeFrames(state, rig, [&] { rig.moveScope(); rig.setKnob(12, static_cast<float>(++step % 100) / 100.0f); }, [&] {
+        rig.panel.refresh();
+        rig.paint(nullptr);
+    });
+}
+
+void knobTick(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    int step = 0;
+    timeFrames(state, rig, [&] { rig.moveScope(); rig.setKnob(12, static_cast<float>(++step % 100) / 100.0f); }, [&] {
+        const auto areas = rig.panel.refresh();
+        rig.paint(&areas);
+    });
+}
+
+void resizedFrame(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    Rig other(scaleOf(state) * 0.9f);
+    timeFrames(state, rig, [&] {
+        rig.moveScope();
+        other.paint(nullptr);  // a frame at another size in between, from another panel
+        rig.panel.refresh();
+        // The same panel at another size would draw its backdrop again: this one is made to.
+        juce::Graphics g(other.image);
+        g.addTransform(juce::AffineTransform::scale(other.scale));
+        rig.panel.paint(g);
+    }, [&] { rig.paint(nullptr); });
+}
+
+void languageFrame(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    timeFrames(state, rig, [&] { rig.moveScope(); rig.reactor.english = !rig.reactor.english.load(); }, [&] {
+        rig.panel.refresh();
+        rig.paint(nullptr);
+    });
 }
 } // namespace
 
-BENCHMARK(paintFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(wholeFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(steadyFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(steadyTick)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(knobFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(knobTick)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(resizedFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(languageFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);

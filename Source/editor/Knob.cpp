@@ -6,6 +6,8 @@ namespace tele
 {
 namespace
 {
+constexpr float skirt = 21.33f;  // designUnits
+
 // Angles are radians, 0 straight up, positive clockwise on screen.
 juce::Point<float> polar(float cx, float cy, float angle, float distance)
 {
@@ -21,10 +23,8 @@ void disc(juce::Graphics& g, float cx, float cy, float radius, juce::Colour ligh
 }
 } // namespace
 
-void knob(juce::Graphics& g, float cx, float cy, float value, juce::Colour scaleColour)
+void knobFace(juce::Graphics& g, float cx, float cy, juce::Colour scaleColour)
 {
-    constexpr float skirt = 21.33f;  // designUnits
-
     g.setColour(scaleColour);
     for (int j = 0; j <= 20; ++j)
     {
@@ -57,7 +57,10 @@ void knob(juce::Graphics& g, float cx, float cy, float value, juce::Colour scale
     g.strokePath(ring, juce::PathStrokeType(0.9f));
 
     disc(g, cx, cy, 0.69f * skirt, juce::Colour(0xff554f46), juce::Colour(0xff161411));
+}
 
+void knobPointer(juce::Graphics& g, float cx, float cy, float value)
+{
     const float pointer = 4.9f * value - 2.45f;
     g.setColour(juce::Colour(0xfff6e8c6));
     g.drawLine(juce::Line<float>(polar(cx, cy, pointer, 0.23f * skirt), polar(cx, cy, pointer, 0.95f * skirt)),

@@ -74,12 +74,19 @@ inline const juce::Rectangle<int> hintBox { 316, 478, 428, 27 };
 inline const juce::Rectangle<int> padArea { 386, 507, 332, 137 };
 inline constexpr int padGridRows[3] { 541, 575, 609 };  // the columns are eighths of the width
 inline const juce::Rectangle<int> padCaption { 318, 558, 64, 28 };
+// Everything the crosshair and the dot can cover: the dot's 6-unit radius reaches past the
+// pad's edges, and a unit more holds its antialiased rim.
+inline const juce::Rectangle<int> padReach { 379, 500, 346, 151 };
 
 // Scope: the trace runs from x 28 to 283 about the line y 669, 19 units for full scale.
 inline const juce::Rectangle<int> scopePlate { 12, 649, 288, 40 };
 constexpr float scopeLeft = 28.0f;
 constexpr float scopeMiddle = 669.0f;
 constexpr float scopeScale = 19.0f;
+constexpr float traceWidth = 1.4f;
+// How far the stroked trace can reach past its points: a mitred joint stops at three widths
+// past the stroke's edge, and a unit more holds the antialiased rim.
+constexpr float traceReach = 0.5f * traceWidth + 3.0f * traceWidth + 1.0f;
 
 inline const juce::Rectangle<int> versionBox { 760, 650, 288, 36 };
 

@@ -2,12 +2,15 @@
 
 #include "Plugin.h"
 #include "editor/Layout.h"
+#include "editor/Paint.h"
+#include "editor/Regions.h"
 #include "presets/Mutate.h"
 #include "settings/Language.h"
 
 Panel::Panel(Reactor& p)
     : processor(p),
-      mutateSeed(static_cast<std::uint32_t>(juce::Random::getSystemRandom().nextInt()) | 1u)
+      mutateSeed(static_cast<std::uint32_t>(juce::Random::getSystemRandom().nextInt()) | 1u),
+      scene(readScene(p, hoverIndex))
 {
     setSize(layout::width, layout::height);
     startTimerHz(30);
@@ -23,10 +26,28 @@ Panel::~Panel()
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 }
 
-// Nothing is cached and no parameter listener exists: every frame reads the processor afresh.
+// No parameter listener exists: every tick reads the processor afresh.
 void Panel::timerCallback()
 {
-    repaint();
+    refresh();
+}
+
+juce::RectangleList<int> Panel::refresh()
+{
+    Scene next = readScene(processor, hoverIndex);
+    const auto areas = changes(scene, next);
+    scene = next;
+    for (const auto& area : areas)
+        repaint(area);
+    return areas;
+}
+
+void Panel::paint(juce::Graphics& g)
+{
+    if (backdrop.paint(g, scene))
+        tele::paintPanel(g, scene, tele::Pass::overlay);
+    else
+        tele::paintPanel(g, scene, tele::Pass::whole);
 }
 
 void Panel::endGesture()
@@ -85,7 +106,7 @@ void Panel::chooseLanguage(bool english)
     rememberLanguage(english);
     // The language is saved with the instance, not in any parameter.
     reportEdit();
-    repaint();
+    refresh();
 }
 
 // The framework's LV2 client turns this notice into state:StateChanged. Parameter edits need it

@@ -4,11 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Backdrop.h"
+#include "editor/Scene.h"
+
 class Reactor;
 
 // The whole editor surface in the 1060 x 690 design space: it draws everything itself and
 // handles the mouse itself. The window scales it with a component transform, so paint and the
-// mouse handlers work in design units only.
+// mouse handlers work in design units only. Thirty times a second it reads everything it shows
+// from the processor and repaints the parts that changed.
 class Panel : public juce::Component, public juce::Timer
 {
 public:
@@ -20,8 +24,20 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    // The frame of the scene read last: the cached backdrop with the overlay drawn over it, or
+    // the whole frame drawn step by step in a context the backdrop cannot serve.
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
+
+    // Reads the scene afresh and repaints every area (design units) in which its frame differs
+    // from the last one; returns those areas.
+    juce::RectangleList<int> refresh();
+
+    // What the panel shows: the scene of the last refresh.
+    const Scene& shown() const { return scene; }
+
+    // Bytes the cached backdrop holds (it goes with the panel).
+    size_t cacheBytes() const { return backdrop.bytes(); }
 
     // Opens the preset menu against the preset name; returns at once.
     void menu();
@@ -58,6 +74,9 @@ public:
     std::uint32_t mutateSeed;
 
 private:
+    Scene scene;
+    Backdrop backdrop;
+
     // Sets parameter index to real value v, clamped, inside a gesture already open.
     void write(int index, float v);
     void writePad(juce::Point<int> p);

@@ -88,6 +88,8 @@ TEST(Concurrency, AudioEditorAndHostCallsShareOneInstance)
     for (; Clock::now() < end; ++frames)
     {
         {
+            // A tick reads the shared state; the paint draws what it read.
+            window->panel.refresh();
             juce::Graphics g(image);
             g.addTransform(juce::AffineTransform::scale(0.25f));
             window->panel.paint(g);

@@ -4,10 +4,11 @@
 
 #include "editor/Panel.h"
 
-// Paints the real panel with the software renderer, as hosts on Linux do, at scale times the
-// design size.
+// The next frame as a host gets it: a tick reads the processor, then the real panel paints
+// itself with the software renderer, as hosts on Linux do, at scale times the design size.
 inline juce::Image render(Panel& panel, float scale)
 {
+    panel.refresh();
     juce::Image image(juce::Image::ARGB, juce::roundToInt(1060.0f * scale), juce::roundToInt(690.0f * scale), true,
                       juce::SoftwareImageType());
     juce::Graphics g(image);
