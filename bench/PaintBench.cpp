@@ -6,6 +6,7 @@
 //   steadyFrame    nothing changed but the scope: the whole panel, backdrop copied and overlay drawn
 //   steadyTick     the same frame as the timer asks for it: only the areas that changed
 //   knobFrame      one knob moving, the whole panel; knobTick the same, the changed areas only
+//   hoverTick      the mouse from a knob to a cell and back at every frame, the changed areas only
 //   resizedFrame   the first frame at a new size, which draws the backdrop again
 //   languageFrame  the first frame after the language switch, which draws the backdrop again
 #include <chrono>
@@ -72,7 +73,8 @@ struct Rig
     int blocks = 0;
 };
 
-// Times frame() alone, per iteration; before() runs first, untimed.
+// Times frame() alone, per iteration (the benchmarks use manual time); before() runs first,
+// untimed.
 template <typename Before, typename Frame>
 void timeFrames(benchmark::State& state, Rig& rig, Before before, Frame frame)
 {
@@ -82,7 +84,9 @@ void timeFrames(benchmark::State& state, Rig& rig, Before before, Frame frame)
         before();
         const auto start = std::chrono::steady_clock::now();
         frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
         benchmark::ClobberMemory();
     }
     const double perFrame = seconds / static_cast<double>(state.iterations());
@@ -144,17 +148,26 @@ void knobTick(benchmark::State& state)
     });
 }
 
+void hoverTick(benchmark::State& state)
+{
+    Rig rig(scaleOf(state));
+    int step = 0;
+    timeFrames(state, rig, [&] { rig.moveScope(); rig.panel.hoverIndex = ++step % 2 == 0 ? 5 : 44; }, [&] {
+        const auto areas = rig.panel.refresh();
+        rig.paint(&areas);
+    });
+}
+
 void resizedFrame(benchmark::State& state)
 {
     Rig rig(scaleOf(state));
-    Rig other(scaleOf(state) * 0.9f);
+    juce::Image elsewhere(juce::Image::ARGB, rig.image.getWidth(), rig.image.getHeight(), true, juce::SoftwareImageType());
     timeFrames(state, rig, [&] {
         rig.moveScope();
-        other.paint(nullptr);  // a frame at another size in between, from another panel
         rig.panel.refresh();
-        // The same panel at another size would draw its backdrop again: this one is made to.
-        juce::Graphics g(other.image);
-        g.addTransform(juce::AffineTransform::scale(other.scale));
+        // A frame at 90 % of the size in between: the timed one is the first back at this size.
+        juce::Graphics g(elsewhere);
+        g.addTransform(juce::AffineTransform::scale(0.9f * rig.scale));
         rig.panel.paint(g);
     }, [&] { rig.paint(nullptr); });
 }
@@ -169,10 +182,13 @@ void languageFrame(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(wholeFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(steadyFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(steadyTick)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(knobFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(knobTick)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(resizedFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(languageFrame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#define PAINT_BENCHMARK(frame) \
+    BENCHMARK(frame)->Arg(75)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0)
+PAINT_BENCHMARK(wholeFrame);
+PAINT_BENCHMARK(steadyFrame);
+PAINT_BENCHMARK(steadyTick);
+PAINT_BENCHMARK(knobFrame);
+PAINT_BENCHMARK(knobTick);
+PAINT_BENCHMARK(hoverTick);
+PAINT_BENCHMARK(resizedFrame);
+PAINT_BENCHMARK(languageFrame);

@@ -22,8 +22,8 @@ void paintPanel(juce::Graphics& g, const Scene& scene, Pass pass)
 {
     const bool fixed = pass != Pass::overlay;
     const bool live = pass != Pass::backdrop;
-    // An overlay step is skipped when the clip misses the area it draws in.
-    const auto shows = [&](juce::Rectangle<int> area) { return pass != Pass::overlay || g.clipRegionIntersects(area); };
+    // Outside the whole frame, a part is skipped when the clip misses the area it draws in.
+    const auto shows = [&](juce::Rectangle<int> area) { return pass == Pass::whole || g.clipRegionIntersects(area); };
     const bool english = scene.english;
     const auto& v = scene.values;
 
@@ -102,6 +102,8 @@ void paintPanel(juce::Graphics& g, const Scene& scene, Pass pass)
 
         for (int k = 0; k < 8; ++k)
         {
+            if (!shows(layout::sectionPlate(k)))
+                continue;
             const auto section = layout::sectionPlate(k).toFloat();
             const float fx = section.getX(), fy = section.getY();
             tele::metal(g, section, steel, 5.0f);
@@ -127,22 +129,25 @@ void paintPanel(juce::Graphics& g, const Scene& scene, Pass pass)
 
     for (int i = 0; i < tq::ix::controls; ++i)
     {
+        if (!shows(layout::knobArea(i)))
+            continue;
         const float value = v[static_cast<size_t>(i)];
         const auto centre = layout::knobCentre(i);
-        const bool drawsLive = live && shows(layout::knobArea(i));
         if (fixed)
             textInBox(label(i, english), layout::knobLabel(i), textBright, 12.0f);
-        if (drawsLive)
+        if (live)
             textInBox(Panel::value(i, value), layout::knobValue(i), textSoft, 12.0f);
         if (fixed)
             tele::knobFace(g, centre.x, centre.y, scene.hover == i ? accent : accentSoft);
-        if (drawsLive)
+        if (live)
             tele::knobPointer(g, centre.x, centre.y, value);
     }
 
     for (int p = tq::ix::matrix; p < tq::ix::count; ++p)
     {
         const auto cell = layout::cellArea(p);
+        if (!shows(cell))
+            continue;
         const auto fx = static_cast<float>(cell.getX()), fy = static_cast<float>(cell.getY());
         const float depth = v[static_cast<size_t>(p)];
         if (fixed)
@@ -155,7 +160,7 @@ void paintPanel(juce::Graphics& g, const Scene& scene, Pass pass)
             g.setColour(rim);
             g.drawEllipse(fx + 11.0f, fy + 11.0f, 20.0f, 20.0f, 1.2f);
         }
-        if (live && depth != 0.0f && shows(cell))
+        if (live && depth != 0.0f)
         {
             const float radius = 5.0f + 6.0f * std::abs(depth);
             const float cx = fx + 21.0f, cy = fy + 21.0f;
