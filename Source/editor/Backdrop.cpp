@@ -78,6 +78,10 @@ bool Backdrop::paint(juce::Graphics& g, const Scene& scene)
     const int stride = format == juce::Image::ARGB ? 4 : format == juce::Image::RGB ? 3 : 0;
     if (rectangles == nullptr || !upright(device) || target.pixelStride != stride)
         return false;
+    // The layer holds the panel as a paint clipped to it draws it, as the framework's are;
+    // outside the panel the whole frame would fill its clip with ink.
+    if (!panelPixels(device).contains(rectangles->getClipBounds()))
+        return false;
 
     // A layer for another size or scale is drawn again with this context's transform, to the
     // bit: its origin must be the layer's, so the panel may not start left of it or above it.
@@ -150,9 +154,4 @@ size_t Backdrop::bytes() const
         return 0;
     const juce::Image::BitmapData pixels(layer, juce::Image::BitmapData::readOnly);
     return static_cast<size_t>(pixels.lineStride) * static_cast<size_t>(layer.getHeight());
-}
-
-void Backdrop::release()
-{
-    layer = juce::Image();
 }

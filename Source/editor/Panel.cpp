@@ -34,7 +34,7 @@ void Panel::timerCallback()
 
 juce::RectangleList<int> Panel::refresh()
 {
-    Scene next = readScene(processor, hoverIndex);
+    const Scene next = readScene(processor, hoverIndex);
     const auto areas = changes(scene, next);
     scene = next;
     for (const auto& area : areas)

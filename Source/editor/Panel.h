@@ -33,9 +33,6 @@ public:
     // from the last one; returns those areas.
     juce::RectangleList<int> refresh();
 
-    // What the panel shows: the scene of the last refresh.
-    const Scene& shown() const { return scene; }
-
     // Bytes the cached backdrop holds (it goes with the panel).
     size_t cacheBytes() const { return backdrop.bytes(); }
 

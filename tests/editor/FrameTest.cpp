@@ -343,6 +343,74 @@ TEST(FramesInTheWindow, SnapshotOfTheWindowIsTheWholeFrame)
     }
 }
 
+// Targets of either pixel format a host's window can have, each clipped to the panel as the
+// framework clips it, and contexts the backdrop cannot match (a turned or mirrored transform,
+// a clip of a path's shape, a clip reaching past the panel), which get the whole frame.
+TEST(FramesInTheWindow, EveryKindOfContextGetsTheWholeFramesPixels)
+{
+    enum class Clip
+    {
+        panel,
+        ellipse,
+        everything,
+    };
+    struct Context
+    {
+        const char* name;
+        juce::Image::PixelFormat format;
+        juce::AffineTransform transform;
+        Clip clip;
+        size_t cache;  // bytes of the layer in the target's format from this frame on; 0: the one before stays
+    };
+    // Rows of a software image are padded to whole words.
+    const auto layer = [](int w, int h, int bytesPerPixel) {
+        return static_cast<size_t>((w * bytesPerPixel + 3) & ~3) * static_cast<size_t>(h);
+    };
+    const Context contexts[] {
+        { "ARGB", juce::Image::ARGB, juce::AffineTransform::scale(1.5f), Clip::panel, layer(1590, 1035, 4) },
+        { "RGB", juce::Image::RGB, juce::AffineTransform::scale(1.5f), Clip::panel, layer(1590, 1035, 3) },
+        { "RGB at a fraction of a pixel", juce::Image::RGB, juce::AffineTransform::scale(0.8f).translated(3.3f, 0.6f),
+          Clip::panel, layer(852, 553, 3) },
+        { "turned", juce::Image::ARGB, juce::AffineTransform::rotation(0.1f).scaled(0.9f).translated(80.0f, 0.0f), Clip::panel, 0 },
+        { "mirrored", juce::Image::ARGB, juce::AffineTransform::scale(-1.0f, 1.0f).translated(1060.0f, 0.0f), Clip::panel, 0 },
+        { "clipped to an ellipse", juce::Image::ARGB, {}, Clip::ellipse, 0 },
+        { "a clip past the panel", juce::Image::ARGB, juce::AffineTransform::scale(1.2f), Clip::everything, 0 },
+    };
+    Reactor reactor;
+    Panel panel(reactor);
+    reactor.params[40]->setValueNotifyingHost(0.9f);
+    panel.hoverIndex = 3;
+    panel.refresh();
+    const auto frame = [&](const Context& c, auto paint) {
+        juce::Image image(c.format, 1600, 1040, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.addTransform(c.transform);
+        if (c.clip == Clip::panel)
+            g.reduceClipRegion(panel.getLocalBounds());
+        if (c.clip == Clip::ellipse)
+        {
+            juce::Path ellipse;
+            ellipse.addEllipse(100.0f, 80.0f, 800.0f, 500.0f);
+            g.reduceClipRegion(ellipse);
+        }
+        paint(g);
+        return image;
+    };
+    size_t cache = 0;
+    for (const auto& c : contexts)
+    {
+        SCOPED_TRACE(c.name);
+        const auto fast = frame(c, [&](juce::Graphics& g) { panel.paint(g); });
+        cache = c.cache > 0 ? c.cache : cache;
+        EXPECT_EQ(panel.cacheBytes(), cache) << "the layer drawn for the target, or the one before untouched";
+        const auto reference = frame(c, [&](juce::Graphics& g) {
+            tele::paintPanel(g, readScene(reactor, panel.hoverIndex), tele::Pass::whole);
+        });
+        EXPECT_EQ(differingPixels(fast, reference), 0);
+    }
+}
+
 TEST(FramesInTheWindow, CacheAtTwiceTheDesignSize)
 {
     Reactor reactor;
