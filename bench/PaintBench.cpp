@@ -161,13 +161,15 @@ void hoverTick(benchmark::State& state)
 void resizedFrame(benchmark::State& state)
 {
     Rig rig(scaleOf(state));
-    juce::Image elsewhere(juce::Image::ARGB, rig.image.getWidth(), rig.image.getHeight(), true, juce::SoftwareImageType());
+    // A frame at 90 % of the size in between: the timed one is the first back at this size.
+    const auto smaller = juce::AffineTransform::scale(0.9f * rig.scale);
+    const auto area = juce::Rectangle<int>(0, 0, 1060, 690).transformedBy(smaller);
+    juce::Image elsewhere(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
     timeFrames(state, rig, [&] {
         rig.moveScope();
         rig.panel.refresh();
-        // A frame at 90 % of the size in between: the timed one is the first back at this size.
         juce::Graphics g(elsewhere);
-        g.addTransform(juce::AffineTransform::scale(0.9f * rig.scale));
+        g.addTransform(smaller);
         rig.panel.paint(g);
     }, [&] { rig.paint(nullptr); });
 }
