@@ -22,7 +22,9 @@ start_display() {
 
 # Sets panelX, panelY: the screen position of the plug-in's own 1060 x 690 window.
 start_jalv() {
-    jalv.gtk3 -d "$uri" >"$work/jalv.log" 2>&1 &
+    # Line-buffered, so that what jalv prints reaches the log as it happens, not when it exits
+    # (stdbuf then runs jalv in its own place, under the same process id).
+    stdbuf -oL jalv.gtk3 -d "$uri" >"$work/jalv.log" 2>&1 &
     jalvPid=$!
     pids+=($jalvPid)
     local i origin="" previous=""
