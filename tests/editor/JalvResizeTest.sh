@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/jalv-host.sh"
 
 # The minimum or maximum size (WxH) in the WM_NORMAL_HINTS of window $1, empty without one.
 size_hint() {
-    xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null \
+    { xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null || true; } \
         | awk -v which="$2" '$0 ~ "program specified " which " size:" { print $(NF - 2) "x" $NF }'
 }
 
@@ -34,8 +34,8 @@ start_display
 start_jack
 start_jalv
 
-plugin=$(xwininfo -root -tree | awk '/ 1060x690\+/ { id = $1 } END { print id }')
-top=$(xwininfo -root -tree | awk '/"OVRA": \("jalv.gtk3"/ { print $1; exit }')
+plugin=$(window_tree | awk '/ 1060x690\+/ { id = $1 } END { print id }')
+top=$(window_tree | awk '/"OVRA": \("jalv.gtk3"/ { print $1; exit }')
 [[ -n $plugin && -n $top ]] || fail "no plug-in window ($plugin) or jalv window ($top)"
 menu=$(($(size_of "$top" | cut -dx -f2) - 690))  # jalv's menu bar above the plug-in
 

@@ -20,6 +20,10 @@ start_display() {
     pids+=("$XVFB_PID")
 }
 
+# The window tree of the display. xwininfo gives up with an error when a window goes away while
+# it walks the tree, which GTK's layout does often at start; the callers look again.
+window_tree() { xwininfo -root -tree 2>/dev/null || true; }
+
 # Sets panelX, panelY: the screen position of the plug-in's own 1060 x 690 window.
 start_jalv() {
     # Line-buffered, so that what jalv prints reaches the log as it happens, not when it exits
@@ -32,7 +36,7 @@ start_jalv() {
     # and the panel's ink background and copper rail show there.
     for i in $(seq 150); do
         kill -0 "$jalvPid" 2>/dev/null || fail "jalv exited while opening"
-        origin=$(xwininfo -root -tree 2>/dev/null | awk '/ 1060x690\+/ { last = $NF } END { print last }')
+        origin=$(window_tree | awk '/ 1060x690\+/ { last = $NF } END { print last }')
         if [[ -n $origin && $origin == "$previous" ]]; then
             panelX=$(echo "$origin" | cut -d+ -f2)
             panelY=$(echo "$origin" | cut -d+ -f3)
