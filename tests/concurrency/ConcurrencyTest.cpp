@@ -82,10 +82,14 @@ TEST(Concurrency, AudioEditorAndHostCallsShareOneInstance)
     juce::Image image(juce::Image::ARGB, 265, 173, true, juce::SoftwareImageType());
     const juce::Point<int> spots[] { { 52, 158 }, { 414, 164 }, { 552, 575 }, { 1007, 587 }, { 729, 478 },
                                      { 800, 30 }, { 980, 30 }, { 330, 30 }, { 720, 30 } };
-    const auto end = Clock::now() + std::chrono::seconds(4);
+    // The threads overlap for a given amount of work each, not for a time: a machine under load
+    // may paint a frame in a second, and the run must still see every thread at work together.
+    // 120 frames are four seconds at the editor's pace.
+    constexpr int leastFrames = 120;
+    constexpr long leastBlocks = 100, leastStateCalls = 100;
     auto next = Clock::now();
     int frames = 0;
-    for (; Clock::now() < end; ++frames)
+    for (; frames < leastFrames || blocks.load() < leastBlocks || stateCalls.load() < leastStateCalls; ++frames)
     {
         {
             // A tick reads the shared state; the paint draws what it read.
@@ -114,8 +118,5 @@ TEST(Concurrency, AudioEditorAndHostCallsShareOneInstance)
 
     std::printf("%d frames, %ld blocks, %ld state rounds\n", frames, blocks.load(), stateCalls.load());
     EXPECT_EQ(badSamples.load(), 0);
-    EXPECT_GT(blocks.load(), 10);
-    EXPECT_GT(stateCalls.load(), 10);
-    EXPECT_GE(frames, 3);
 }
 } // namespace

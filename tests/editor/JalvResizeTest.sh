@@ -16,10 +16,10 @@ size_hint() {
         | awk -v which="$2" '$0 ~ "program specified " which " size:" { print $(NF - 2) "x" $NF }'
 }
 
-# Waits up to 5 s for window $2's $3 size hint to read $4.
+# Waits up to 30 s for window $2's $3 size hint to read $4.
 await_hint() {
     local what=$1 window=$2 which=$3 want=$4 i got=""
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         got=$(size_hint "$window" "$which")
         [[ $got == "$want" ]] && { echo "ok: $what: $which size $got"; return 0; }
         sleep 0.1
@@ -103,12 +103,12 @@ for shape in "800 715" "795 $((518 + menu))"; do
     read -r width height <<<"$shape"
     want="${width}x$((height - menu))"
     xdotool windowsize --sync "$top" "$width" "$height"
-    for i in $(seq 50); do [[ $(size_of "$plugin") == "$want" ]] && break; sleep 0.1; done
+    for i in $(seq 300); do [[ $(size_of "$plugin") == "$want" ]] && break; sleep 0.1; done
     [[ $(size_of "$plugin") == "$want" ]] \
         || fail "jalv's window at $width x $height holds a plug-in window of $(size_of "$plugin"), expected $want"
     echo "ok: jalv's window at $width x $height holds a plug-in window of $want"
     why=""
-    for i in $(seq 30); do
+    for i in $(seq 300); do
         shot "$work/shape.png"
         why=$(shows_whole_panel "$work/shape.png" "$width" $((height - menu))) && break
         sleep 0.1

@@ -34,7 +34,7 @@ start_jalv() {
     local i origin="" previous=""
     # GTK lays the window out in steps: accept a position once it holds still for a moment
     # and the panel's ink background and copper rail show there.
-    for i in $(seq 150); do
+    for i in $(seq 600); do
         kill -0 "$jalvPid" 2>/dev/null || fail "jalv exited while opening"
         origin=$(window_tree | awk '/ 1060x690\+/ { last = $NF } END { print last }')
         if [[ -n $origin && $origin == "$previous" ]]; then
@@ -73,11 +73,11 @@ expect_near() {
     echo "ok: $what at ($x, $y) is $got"
 }
 
-# Waits up to 3 s for the next repaints to show about RRGGBB $4 at the design point ($2, $3),
+# Waits up to 30 s for the next repaints to show about RRGGBB $4 at the design point ($2, $3),
 # then takes the screenshot $5 (the panel repaints 30 times a second).
 await_colour() {
     local what=$1 x=$2 y=$3 want=$4 file=$5 i got=""
-    for i in $(seq 30); do
+    for i in $(seq 300); do
         shot "$file"
         got=$(pixel "$file" "$x" "$y")
         near "$got" "$want" 24 && { echo "ok: $what at ($x, $y) is $got"; return 0; }

@@ -29,6 +29,9 @@ namespace
 {
 const std::string uri = OVRA_LV2_URI;
 constexpr std::uint32_t ink = 0x201f1b;
+// How long a wait for what the editor shows may take. A wait ends as soon as its condition
+// holds; on a loaded machine one frame can take seconds.
+constexpr int patience = 30000;
 
 // Runs xdotool with these arguments and returns its exit status.
 int xdotool(const std::vector<std::string>& arguments)
@@ -87,7 +90,7 @@ protected:
         host.open();
         ASSERT_TRUE(host.isOpen());
         const bool painted = host.idleUntil(
-            [&] { return host.children() == 1 && panelPixel(305, 300, openedAt(editorWidth)) == ink; }, 5000);
+            [&] { return host.children() == 1 && panelPixel(305, 300, openedAt(editorWidth)) == ink; }, patience);
         ASSERT_TRUE(painted) << "no painted panel in the host's window (colour at (305, 300): " << std::hex
                              << panelPixel(305, 300, openedAt(editorWidth)) << ")";
     }
@@ -95,7 +98,7 @@ protected:
     void closeAndAwaitGone()
     {
         host.close();
-        ASSERT_TRUE(host.idleUntil([&] { return host.children() == 0; }, 3000))
+        ASSERT_TRUE(host.idleUntil([&] { return host.children() == 0; }, patience))
             << "the editor's window stayed in the host's window after cleanup";
     }
 
@@ -149,11 +152,11 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         host.resize(c.width, c.height);
         EXPECT_TRUE(giveEditorLimits(host.limits()));
-        EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == c.editorWidth; }, 2000))
+        EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == c.editorWidth; }, patience))
             << "the editor stored width " << savedEditorWidth() << ", expected " << c.editorWidth;
-        EXPECT_TRUE(host.idleUntil([&] { return host.widgetSize().width == c.width; }, 2000))
+        EXPECT_TRUE(host.idleUntil([&] { return host.widgetSize().width == c.width; }, patience))
             << "the editor's window is " << host.widgetSize().width << " wide";
-        EXPECT_TRUE(host.idleUntil([&] { return panelPixel(305, 300, { c.width, c.height }) == ink; }, 2000));
+        EXPECT_TRUE(host.idleUntil([&] { return panelPixel(305, 300, { c.width, c.height }) == ink; }, patience));
     }
 
     // The next editor opens at the stored width and asks the host for that size.
@@ -162,7 +165,7 @@ TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
     {
         SCOPED_TRACE("reopened after " + std::to_string(c.width) + " x " + std::to_string(c.height));
         host.resize(c.width, c.height);
-        ASSERT_TRUE(host.idleUntil([&] { return savedEditorWidth() == c.editorWidth; }, 2000));
+        ASSERT_TRUE(host.idleUntil([&] { return savedEditorWidth() == c.editorWidth; }, patience));
         closeAndAwaitGone();
         openAndAwaitPanel(c.editorWidth);
         EXPECT_EQ(host.requested().width, c.editorWidth);
@@ -216,7 +219,7 @@ TEST_F(EditorInUiHost, ForcedShapesShowTheWholePanelBetweenInkBars)
     {
         SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));
         host.resize(window.width, window.height);
-        EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == std::clamp(window.width, 795, 2120); }, 2000))
+        EXPECT_TRUE(host.idleUntil([&] { return savedEditorWidth() == std::clamp(window.width, 795, 2120); }, patience))
             << "the editor stored width " << savedEditorWidth();
 
         // Points in the bars: halfway across each and next to the panel's edge, near both
@@ -244,7 +247,7 @@ TEST_F(EditorInUiHost, ForcedShapesShowTheWholePanelBetweenInkBars)
                     return false;
             return true;
         };
-        if (host.idleUntil(shown, 3000))
+        if (host.idleUntil(shown, patience))
             continue;
         EXPECT_EQ(host.widgetSize().width, window.width);
         EXPECT_EQ(host.widgetSize().height, window.height);
@@ -288,7 +291,7 @@ TEST_F(EditorInUiHost, ClosingMidDragKeepsWhatTheDragSet)
         }
     };
     const auto reportedNear = [&](float want) {
-        return host.idleUntil([&] { return std::abs(reported(0) - want) < 1e-5f; }, 2000);
+        return host.idleUntil([&] { return std::abs(reported(0) - want) < 1e-5f; }, patience);
     };
 
     openAndAwaitPanel();

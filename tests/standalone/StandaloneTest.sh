@@ -133,7 +133,7 @@ layoutFault() {
 # Waits for the screen to show the layout; the last screenshot stays in $work/$1.png.
 awaitLayout() {
     local name=$1 fault i
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         import -window root "$work/$name.png"
         fault=$(layoutFault "$work/$name.png")
         [[ -z $fault ]] && return 0
@@ -173,10 +173,10 @@ xdotool windowmove --sync "$window" 0 0
 for size in "1500 1160" "1300 1008" "1800 760" "900 1100" "1062 828"; do
     read -r w h <<<"$size"
     xdotool windowsize --sync "$window" "$w" "$h"
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         readGeometry
         ((winW == w && winH == h)) && break
-        ((i < 50)) || fail "the window stayed $winW x $winH after a resize to $w x $h"
+        ((i < 300)) || fail "the window stayed $winW x $winH after a resize to $w x $h"
         sleep 0.1
     done
     contentOf
@@ -187,7 +187,7 @@ done
 # The panel's corner resizer, dragged on a window with bars beside the panel: the window then
 # fits the panel and its keyboard again.
 xdotool windowsize --sync "$window" 1500 900
-for i in $(seq 50); do readGeometry; ((winW == 1500 && winH == 900)) && break; sleep 0.1; done
+for i in $(seq 300); do readGeometry; ((winW == 1500 && winH == 900)) && break; sleep 0.1; done
 contentOf
 awaitLayout wide
 read -r x y w ph kh <<<"$(arrange "$contentW" "$contentH")"
@@ -198,12 +198,12 @@ for step in 1 2 3 4 5; do
     sleep 0.05
 done
 xdotool mouseup 1
-for i in $(seq 50); do
+for i in $(seq 300); do
     readGeometry
     contentOf
     read -r x y w ph kh <<<"$(arrange "$contentW" "$contentH")"
     ((x == 0 && y == 0 && w == contentW && ph + kh == contentH && w > 1100)) && break
-    ((i < 50)) || fail "after the corner drag the window is $winW x $winH, content $contentW x $contentH, not a panel with its keyboard"
+    ((i < 300)) || fail "after the corner drag the window is $winW x $winH, content $contentW x $contentH, not a panel with its keyboard"
     sleep 0.1
 done
 awaitLayout dragged

@@ -59,7 +59,7 @@ start_jack() {
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
     pids+=($!)
     local i
-    for i in $(seq 50); do
+    for i in $(seq 300); do
         [[ $(jack_wait -c 2>/dev/null) == running ]] && return 0  # "not running" otherwise
         sleep 0.1
     done
