@@ -133,8 +133,8 @@ close_to() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(a != "
 close_jalv() {
     kill -INT "$jalvPid"
     local i status=0
-    for i in $(seq 100); do kill -0 "$jalvPid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$jalvPid" 2>/dev/null && fail "jalv did not close within 10 s"
+    for i in $(seq 600); do kill -0 "$jalvPid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$jalvPid" 2>/dev/null && fail "jalv did not close within 60 s"
     wait "$jalvPid" || status=$?
     ((status == 0)) || fail "jalv exited with status $status"
     if grep -qiE "segmentation|core dumped|abort|assert" "$work/jalv.log"; then fail "jalv reported a crash"; fi

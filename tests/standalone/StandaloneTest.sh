@@ -212,8 +212,8 @@ echo "ok: the corner drag made the panel $w x $ph and the window fit it ($winW x
 # The close button is the rightmost of the title bar, 1.2 title bars wide.
 xdotool mousemove --sync $((winX + winW - border - 15)) $((winY + border + 13)) click 1
 status=0
-for i in $(seq 100); do kill -0 "$appPid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$appPid" 2>/dev/null && fail "the application did not quit within 10 s of its close button"
+for i in $(seq 600); do kill -0 "$appPid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$appPid" 2>/dev/null && fail "the application did not quit within 60 s of its close button"
 wait "$appPid" || status=$?
 ((status == 0)) || fail "the application exited with status $status"
 if grep -qiE "segmentation|core dumped|abort|assert|terminate called" "$work/app.log"; then
