@@ -16,10 +16,34 @@ require_tools ardour7-lua ardour7-export
 export LV2_PATH=$(dirname "$bundle")
 log=$work/ardour.log
 
-# ardour7-export exits 0 whatever happens; only the file it writes tells.
+# ardour7-export exits 0 whatever happens; only the file it writes tells. On a loaded machine
+# it sometimes never starts: its main thread waits in Session::start_audio_export for a butler
+# that waits in turn, and no progress ever shows. An attempt that shows none in 150 s is ended
+# and made again, up to three times; a working export shows its first progress within seconds.
 export_session() {
-    local dir=$1 wav=$2
-    ardour7-export -b float -o "$wav" "$dir" song >>"$log" 2>&1 || fail "ardour7-export failed on $dir"
+    local dir=$1 wav=$2 attempt pid status
+    for attempt in 1 2 3; do
+        rm -f "$wav"
+        # Unbuffered, so that its progress shows while it runs.
+        stdbuf -o0 -e0 ardour7-export -b float -o "$wav" "$dir" song >"$work/export.log" 2>&1 & pid=$!
+        for _ in $(seq 1500); do
+            kill -0 "$pid" 2>/dev/null || break
+            grep -q "Exporting Audio" "$work/export.log" && break
+            sleep 0.1
+        done
+        if ! grep -q "Exporting Audio" "$work/export.log" && kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            cat "$work/export.log" >>"$log"
+            echo "ardour7-export attempt $attempt showed no progress in 150 s; ended" >>"$log"
+            continue
+        fi
+        status=0
+        wait "$pid" || status=$?
+        cat "$work/export.log" >>"$log"
+        ((status == 0)) || fail "ardour7-export failed on $dir"
+        break
+    done
     # 4.5 s of stereo float at 48 kHz, and a header.
     (($(stat -c %s "$wav" 2>/dev/null || echo 0) > 1728000)) || fail "ardour7-export wrote no 4.5 s file from $dir"
 }
@@ -43,7 +67,15 @@ expect_brightening() {
     echo "ok: $what: mean frequency $early Hz with FILTER at 0.1, $late Hz at 0.9"
 }
 
-ardour7-lua "$here/make-session.lua" "$work/song" song "$uri" >>"$log" 2>&1 \
+# A steady sound: DRIFT 0, FINE 0.5 (oscillator B in tune), NOISE 0, LFO A > SHAPE 0 and
+# LFO B > PAN 0. The LFOs, the drift, the noise and a detuned oscillator B run freely from the
+# moment a host starts the plug-in, so a held note's colour depends on how long the host ran it
+# before the note, and before an export Ardour runs it for a number of cycles that varies on a
+# loaded machine. With the default sound, notes started at different times after a start measure
+# up to 10 % apart in these stretches; with this one, under 1 %.
+sound=r24=0,r3=0.5,r6=0,r33=0,r47=0
+
+ardour7-lua "$here/make-session.lua" "$work/song" song "$uri" "$sound" >>"$log" 2>&1 \
     || fail "the session could not be made"
 export_session "$work/song" "$work/first.wav"
 expect_brightening "first export" "$work/first.wav"

@@ -1,7 +1,7 @@
--- Run by ardour7-lua: make-session.lua DIR NAME URI
+-- Run by ardour7-lua: make-session.lua DIR NAME URI SOUND
 -- A session as a musician would make it: one MIDI track with OVRA, a region holding A2 for
 -- four seconds, and an automation lane on FILTER that ramps from dark to bright under the note.
-local dir, name, uri = arg[1], arg[2], arg[3]
+local dir, name, uri, sound = arg[1], arg[2], arg[3], arg[4]
 local rate = 48000
 
 local function fail(message) print("FAIL: " .. message) os.exit(1) end
@@ -38,13 +38,25 @@ track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
 session:commit_reversible_command(nil)
 
 local plugin = route:nth_plugin(0):to_automatable()
-local filter
+local controls = {}
 for parameter in plugin:all_automatable_params():iter() do
     local control = plugin:automation_control(parameter, false)
-    if not control:isnil() and control:name():sub(-4) == ":r12" then filter = control end
+    if not control:isnil() then controls[control:name():match(":(r%d+)$") or ""] = control end
 end
+local filter = controls.r12
 if not filter then fail("the plug-in has no automation control for r12") end
 if filter:desc().label ~= "FILTER" then fail("r12 is labelled " .. tostring(filter:desc().label)) end
+
+-- The sound, SYMBOL=VALUE,...: a steady one (see AutomationTest.sh).
+for symbol, value in sound:gmatch("(r%d+)=([-%d.]+)") do
+    local control = controls[symbol]
+    if not control then fail("the plug-in has no automation control for " .. symbol) end
+    control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
+end
+-- Ardour hands the values to the plug-in in its next process cycles, and the plug-in's saved
+-- state holds only what it has been handed: let the engine run a few cycles before saving.
+local handed = AudioEngine:processed_samples() + 8192
+while AudioEngine:processed_samples() < handed do ARDOUR.LuaAPI.usleep(10000) end
 
 -- Dark for the first second, a ramp to bright over the next two, bright to the end.
 local lane = filter:alist()
