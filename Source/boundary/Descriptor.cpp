@@ -9,7 +9,9 @@
 //   state restore  passes a StateString text to the client's decoder only when it is readable
 //                  (boundary/StateText.h); any other text changes nothing
 //   extension data answers a null URI with nothing instead of passing it to strcmp
-// Those, state save and the editor's instantiate catch every exception. connect_port,
+// Those, state save and the editor's instantiate catch every exception but the one glibc
+// unwinds a cancelled thread with, which must go on or glibc aborts the process; run holds a
+// cancel of its thread back until the client's block is done (see run). connect_port,
 // activate, deactivate and cleanup pass straight through: the client does nothing there that
 // can throw or that depends on what the host passes.
 //
@@ -23,6 +25,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <cxxabi.h>
+#include <pthread.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -158,6 +163,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
         instance->inner = client().instantiate(&client(), rate, bundle, features);
         return instance->inner != nullptr ? instance.release() : nullptr;
     }
+    catch (abi::__forced_unwind&)
+    {
+        throw;  // the thread was cancelled: see above
+    }
     catch (...)
     {
         return nullptr;
@@ -174,7 +183,7 @@ void connect(LV2_Handle handle, std::uint32_t port, void* data)
     client().connect_port(instance.inner, port, data);
 }
 
-void run(LV2_Handle handle, std::uint32_t frames)
+void runClient(LV2_Handle handle, std::uint32_t frames)
 {
     auto& instance = self(handle);
     const LV2_Atom_Sequence* input = instance.input;
@@ -202,6 +211,24 @@ void run(LV2_Handle handle, std::uint32_t frames)
             if (output != nullptr)
                 std::fill(output, output + frames, 0.0f);
     }
+}
+
+// The client's run, with this thread not to be cancelled inside it. A JACK host ends its audio
+// thread with an asynchronous pthread_cancel when it deactivates; landing in the client's code,
+// in a destructor or a catch, the cancel would abort the process. One that came meanwhile takes
+// effect here as the cancel type is set back, after the block. Nothing in this function may
+// need destroying, so that the thread unwinds through it.
+void run(LV2_Handle handle, std::uint32_t frames)
+{
+    int state = PTHREAD_CANCEL_ENABLE;
+    int type = PTHREAD_CANCEL_DEFERRED;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+    runClient(handle, frames);
+    // State first: setting the type back to asynchronous acts on a pending cancel, re-enabling
+    // alone does not.
+    pthread_setcancelstate(state, nullptr);
+    pthread_setcanceltype(type, nullptr);
 }
 
 void activate(LV2_Handle handle)
@@ -262,6 +289,10 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
             return LV2_STATE_ERR_UNKNOWN;
         return clientState()->restore(instance.inner, retrieveAgain, &text, flags, features);
     }
+    catch (abi::__forced_unwind&)
+    {
+        throw;  // the thread was cancelled: see above
+    }
     catch (...)
     {
         return LV2_STATE_ERR_UNKNOWN;
@@ -276,6 +307,10 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
     try
     {
         return clientState()->save(self(handle).inner, store, state, flags, features);
+    }
+    catch (abi::__forced_unwind&)
+    {
+        throw;  // the thread was cancelled: see above
     }
     catch (...)
     {
@@ -318,6 +353,10 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor* descriptor, const char* plugi
         list.push_back(nullptr);
         const auto* clientUi = ovra_client_lv2ui_descriptor(0);
         return clientUi->instantiate(descriptor, pluginUri, bundle, write, controller, widget, list.data());
+    }
+    catch (abi::__forced_unwind&)
+    {
+        throw;  // the thread was cancelled: see above
     }
     catch (...)
     {
