@@ -8,19 +8,17 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <string>
 #include <thread>
 
+#include "Loudest.h"
 #include "Lv2Host.h"
 
 namespace
 {
 struct AudioThread
 {
-    lv2host::Instance& instance;
+    LilvInstance* instance;
     std::atomic<int> blocks { 0 };
 };
 
@@ -29,23 +27,12 @@ struct AudioThread
 void* runUntilCancelled(void* argument)
 {
     auto& audio = *static_cast<AudioThread*>(argument);
-    LilvInstance* instance = audio.instance.lilv();
     pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     for (;;)
     {
-        lilv_instance_run(instance, 256);
+        lilv_instance_run(audio.instance, 256);
         audio.blocks.fetch_add(1, std::memory_order_relaxed);
     }
-}
-
-float loudestOfNextBlock(lv2host::Instance& instance)
-{
-    instance.run(256);
-    float loudest = 0.0f;
-    for (int c = 0; c < instance.outputs(); ++c)
-        for (int i = 0; i < 256; ++i)
-            loudest = std::max(loudest, std::abs(instance.output(c)[i]));
-    return loudest;
 }
 } // namespace
 
@@ -54,13 +41,13 @@ TEST(ThreadCancel, AHostCancellingItsAudioThreadMidRunEndsThatThreadAlone)
     lv2host::World world({ OVRA_BUNDLE_DIR });
     lv2host::Instance instance(world, world.require(OVRA_LV2_URI), 48000.0, 256);
     instance.midi(0, 0x90, 57, 100);
-    ASSERT_GT(loudestOfNextBlock(instance), 0.01f);
+    ASSERT_GT(loudestOfBlocks(instance, 1), 0.01f);
 
     // Nearly all of the thread's time is spent in the plug-in's run, so each round's cancel
     // lands there far more often than not.
     for (int round = 0; round < 20; ++round)
     {
-        AudioThread audio { instance };
+        AudioThread audio { instance.lilv() };
         pthread_t thread;
         ASSERT_EQ(pthread_create(&thread, nullptr, runUntilCancelled, &audio), 0);
         while (audio.blocks.load(std::memory_order_relaxed) < 3)
@@ -72,5 +59,5 @@ TEST(ThreadCancel, AHostCancellingItsAudioThreadMidRunEndsThatThreadAlone)
     }
 
     // The host goes on with the instance, as one does that activates its client again.
-    EXPECT_GT(loudestOfNextBlock(instance), 0.01f) << "the held note no longer sounds";
+    EXPECT_GT(loudestOfBlocks(instance, 1), 0.01f) << "the held note no longer sounds";
 }

@@ -19,30 +19,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Loudest.h"
 #include "Lv2Host.h"
 
 namespace
 {
 const std::string uri = OVRA_LV2_URI;
-
-// The loudest sample of the next blocks, or NaN if one is not finite.
-float loudestOfBlocks(lv2host::Instance& instance, int blocks)
-{
-    float loudest = 0.0f;
-    for (int b = 0; b < blocks; ++b)
-    {
-        instance.run(256);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-            {
-                const float sample = instance.output(c)[i];
-                if (!std::isfinite(sample))
-                    return NAN;
-                loudest = std::max(loudest, std::abs(sample));
-            }
-    }
-    return loudest;
-}
 
 // What the process writes to stderr meanwhile, kept in a file of the build tree to be read back:
 // when the process is ended, the file still tells how.
