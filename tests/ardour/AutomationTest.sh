@@ -16,14 +16,15 @@ require_tools ardour7-lua ardour7-export
 export LV2_PATH=$(dirname "$bundle")
 log=$work/ardour.log
 
-# Ardour 7.3's AVX-512 routines for mixing and copying buffers write up to 4 floats past the end
-# of their destination when it and the source lie 16 or 48 bytes apart modulo 64. An export
-# mixes each master port into a buffer of its own on the heap, and so, whenever the heap puts
-# those two that way (3 % of exports with this session on an AVX-512 machine), the export
-# corrupts the heap and aborts in a later free ("double free or corruption", "free(): invalid
-# size"). Ardour takes its processor's features from ARDOUR_FPU_FLAGS instead of detecting them
-# when that is set, so it gets all this processor has that it uses, but AVX-512: flush to zero
-# and denormals are zero with SSE (1, 2, 4), SSE2 (8), AVX (16) and FMA (64), not AVX-512F (128).
+# Ardour 7.3's AVX-512 routines for mixing and copying buffers write past the end of their
+# destination for some pairs of alignments of it and the source: by 4 floats when one lies 16
+# and the other 48 bytes past a multiple of 64. An export mixes each master port into a buffer of
+# its own on the heap, and so, whenever the heap puts those two that way (3 % of exports with
+# this session on an AVX-512 machine), the export corrupts the heap and aborts in a later free
+# ("double free or corruption", "free(): invalid size"). Ardour takes its processor's features
+# from ARDOUR_FPU_FLAGS instead of detecting them when that is set, so it gets all this
+# processor has that it uses, but AVX-512: flush to zero and denormals are zero with SSE (1, 2,
+# 4), SSE2 (8), AVX (16) and FMA (64), not AVX-512F (128).
 ardour_fpu_flags() {
     local flags=0 cpu
     cpu=$(grep -m1 '^flags' /proc/cpuinfo) || return 0
@@ -33,8 +34,8 @@ ardour_fpu_flags() {
     [[ " $cpu " == *" avx "* && " $cpu " == *" fma "* ]] && ((flags |= 64))
     echo "$flags"
 }
-if [[ $(uname -m) == x86_64 ]]; then
-    export ARDOUR_FPU_FLAGS=$(ardour_fpu_flags)
+if [[ $(uname -m) == x86_64 ]] && flags=$(ardour_fpu_flags) && [[ -n $flags ]]; then
+    export ARDOUR_FPU_FLAGS=$flags
 fi
 
 # ardour7-export exits 0 whatever happens; only the file it writes tells. On a loaded machine
