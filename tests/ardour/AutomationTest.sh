@@ -25,16 +25,17 @@ log=$work/ardour.log
 # from ARDOUR_FPU_FLAGS instead of detecting them when that is set, so it gets all this
 # processor has that it uses, but AVX-512: flush to zero and denormals are zero with SSE (1, 2,
 # 4), SSE2 (8), AVX (16) and FMA (64), not AVX-512F (128).
+# Fails where there is nothing to set: not x86-64, or no list of the processor's flags.
 ardour_fpu_flags() {
     local flags=0 cpu
-    cpu=$(grep -m1 '^flags' /proc/cpuinfo) || return 0
+    [[ $(uname -m) == x86_64 ]] && cpu=$(grep -m1 '^flags' /proc/cpuinfo) || return 1
     [[ " $cpu " == *" sse "* ]] && ((flags |= 1 | 4))
     [[ " $cpu " == *" sse2 "* ]] && ((flags |= 2 | 8))
     [[ " $cpu " == *" avx "* ]] && ((flags |= 16))
     [[ " $cpu " == *" avx "* && " $cpu " == *" fma "* ]] && ((flags |= 64))
     echo "$flags"
 }
-if [[ $(uname -m) == x86_64 ]] && flags=$(ardour_fpu_flags) && [[ -n $flags ]]; then
+if flags=$(ardour_fpu_flags); then
     export ARDOUR_FPU_FLAGS=$flags
 fi
 
