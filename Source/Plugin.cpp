@@ -1,12 +1,13 @@
 #include "Plugin.h"
 
 #include "Parameters.h"
-#include "XConnection.h"
+#include "formats/XConnection.h"
 #include "editor/Window.h"
 #include "presets/Sound.h"
 
 Reactor::Reactor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Stereo", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor(BusesProperties().withOutput("Stereo", juce::AudioChannelSet::stereo(), true)),
+      Instrument(static_cast<juce::AudioProcessor&>(*this))
 {
     // In index order: the host's parameter order is the index order.
     const auto& table = tq::parameters();
@@ -28,7 +29,20 @@ bool Reactor::producesMidi() const { return false; }
 bool Reactor::isMidiEffect() const { return false; }
 double Reactor::getTailLengthSeconds() const { return 140.0; }
 bool Reactor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* Reactor::createEditor() { return new Window(*this); }
+namespace
+{
+std::atomic<CompanionMaker> editorCompanion { nullptr };
+}
+
+void Reactor::giveEditorsCompanion(CompanionMaker maker) { editorCompanion.store(maker); }
+
+juce::AudioProcessorEditor* Reactor::createEditor()
+{
+    auto* window = new Window(*this);
+    if (const auto maker = editorCompanion.load())
+        window->keep(maker(*window));
+    return window;
+}
 
 bool Reactor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
@@ -36,19 +50,6 @@ bool Reactor::isBusesLayoutSupported(const BusesLayout& layout) const
 }
 
 void Reactor::releaseResources() {}
-
-void Reactor::applyPreset(int n)
-{
-    const tq::Snapshot sound = tq::sound(n);
-    currentPreset.exchange(n);
-    for (std::size_t j = 0; j < sound.size(); ++j)
-    {
-        auto* parameter = params[j];
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(sound[j]));
-        parameter->endChangeGesture();
-    }
-}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -5,15 +5,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/Index.h"
-#include "engine/Scope.h"
+#include "Instrument.h"
+#include "editor/Companion.h"
 #include "engine/Voice.h"
 
 // The instrument as the host sees it: 96 float parameters, one stereo output, MIDI in. It
 // adapts the framework to the voice, which makes the sound: the audio thread owns the voice;
 // every other thread sees only the parameters (the framework's atomic floats) and the
 // atomics declared below.
-class Reactor : public juce::AudioProcessor
+class Reactor : public juce::AudioProcessor, public Instrument
 {
 public:
     Reactor();
@@ -42,19 +42,9 @@ public:
     void getStateInformation(juce::MemoryBlock& block) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Stores n (0 to 15) as the current preset, then writes preset n into every parameter,
-    // each in a change gesture of its own, so the host hears of each as an edit.
-    void applyPreset(int n);
-
-    std::array<juce::AudioParameterFloat*, tq::ix::count> params {};  // fixed after construction
-
-    // Written by the editor and by setStateInformation; read by both and by getStateInformation.
-    std::atomic<int> currentPreset { 0 };
-    std::atomic<int> editorWidth { 1060 };
-    std::atomic<bool> english { false };
-
-    // Written by the audio thread, read by the editor's scope.
-    tq::Scope scope;
+    // The format that loaded the plug-in gives each editor the companion this makes; set once,
+    // before the host opens an editor.
+    static void giveEditorsCompanion(CompanionMaker maker);
 
 private:
     // The current real value of every parameter, one atomic read each.

@@ -1,13 +1,13 @@
 #include "editor/Panel.h"
 
-#include "Plugin.h"
+#include "Instrument.h"
 #include "editor/Layout.h"
 #include "editor/Paint.h"
 #include "editor/Regions.h"
 #include "presets/Mutate.h"
 #include "settings/Language.h"
 
-Panel::Panel(Reactor& p)
+Panel::Panel(Instrument& p)
     : processor(p),
       mutateSeed(static_cast<std::uint32_t>(juce::Random::getSystemRandom().nextInt()) | 1u),
       scene(readScene(p, hoverIndex))
@@ -115,5 +115,5 @@ void Panel::chooseLanguage(bool english)
 // and closing it does not offer to save the edit.
 void Panel::reportEdit()
 {
-    processor.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
+    processor.reportStateChange();
 }

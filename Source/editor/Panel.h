@@ -7,7 +7,7 @@
 #include "editor/Backdrop.h"
 #include "editor/Scene.h"
 
-class Reactor;
+class Instrument;
 
 // The whole editor surface in the 1060 x 690 design space: it draws everything itself and
 // handles the mouse itself. The window scales it with a component transform, so paint and the
@@ -16,7 +16,7 @@ class Reactor;
 class Panel : public juce::Component, public juce::Timer
 {
 public:
-    explicit Panel(Reactor& processor);
+    explicit Panel(Instrument& processor);
     ~Panel() override;
 
     void mouseMove(const juce::MouseEvent& e) override;
@@ -60,7 +60,7 @@ public:
     // The control index of the X/Y pad, which drives its two parameters together.
     static constexpr int padIndex = 96;
 
-    Reactor& processor;
+    Instrument& processor;
 
     // Written only by the mouse handlers and the destructor; paint reads them.
     int dragIndex = -1;        // -1 none, 0 to 95 a parameter, padIndex the X/Y pad

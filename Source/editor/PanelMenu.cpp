@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Plugin.h"
+#include "Instrument.h"
 #include "editor/Labels.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"

@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include "Instrument.h"
 #include "editor/Layout.h"
 #include "editor/Panel.h"
 #include "presets/Sound.h"

@@ -1,8 +1,8 @@
 #include "editor/Scene.h"
 
-#include "Plugin.h"
+#include "Instrument.h"
 
-Scene readScene(Reactor& processor, int hover)
+Scene readScene(Instrument& processor, int hover)
 {
     Scene scene;
     scene.english = processor.english.load();

@@ -5,7 +5,7 @@
 #include "engine/Index.h"
 #include "engine/Scope.h"
 
-class Reactor;
+class Instrument;
 
 // Everything a frame of the panel shows that can change while the editor is open: the
 // language, the preset, the 96 real values, the control under the mouse and the scope's
@@ -21,4 +21,4 @@ struct Scene
 
 // Reads the language and the preset once each, every parameter once, the scope's counter once
 // and each of its slots once.
-Scene readScene(Reactor& processor, int hover);
+Scene readScene(Instrument& processor, int hover);

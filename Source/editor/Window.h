@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/Panel.h"
-#include "editor/SizeHints.h"
+#include "editor/Companion.h"
 
-class Reactor;
+class Instrument;
 
 // The window's size rules. The framework's constrainer fits every size it is asked for to the
 // aspect ratio and the limits, and its LV2 client passes the host's window size through it: a
@@ -31,15 +31,18 @@ private:
 class Window : public juce::AudioProcessorEditor
 {
 public:
-    explicit Window(Reactor& owner);
+    explicit Window(Instrument& owner);
     ~Window() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // Keeps what the format that opened the editor adds to it.
+    void keep(std::unique_ptr<Companion> c) { companion = std::move(c); }
+
     Panel panel;
 
 private:
-    Reactor& reactor;
+    Instrument& instrument;
     Shape shape;  // the base and its corner resizer point to it
-    SizeHints sizeHints{*this};  // the limits, for hosts that read them from the X window
+    std::unique_ptr<Companion> companion;  // the format's, if it needs one
 };

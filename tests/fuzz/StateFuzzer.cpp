@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Plugin.h"
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 #include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -11,7 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 
 TEST(StateText, TheFrameworksDecoderReadsBackEveryBlock)
 {

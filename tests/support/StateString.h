@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 
 namespace statestring
 {

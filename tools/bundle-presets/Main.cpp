@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 #include "presets/Sound.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 
 #include <cstdint>
 #include <cstring>

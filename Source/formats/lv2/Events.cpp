@@ -1,4 +1,4 @@
-#include "boundary/Events.h"
+#include "formats/lv2/Events.h"
 
 #include <cmath>
 #include <cstring>

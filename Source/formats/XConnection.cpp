@@ -1,4 +1,4 @@
-#include "XConnection.h"
+#include "formats/XConnection.h"
 
 #include <atomic>
 #include <cstdio>

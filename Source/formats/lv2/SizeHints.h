@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/Companion.h"
+
 // Tells an LV2 host the editor's size limits through the plug-in window's X11 size hints
 // (WM_NORMAL_HINTS). LV2's UI extension passes a host only the size the editor asks for, and
 // a host that embeds X11 windows (through suil) takes the window's minimum-size hint as the
@@ -18,7 +20,7 @@
 //
 // Only the LV2 editor is concerned: the standalone's window is ours and sets its own limits.
 // Kept apart from the editor because the X headers it needs define a type named Window.
-class SizeHints : private juce::ComponentListener, private juce::Timer
+class SizeHints : public Companion, private juce::ComponentListener, private juce::Timer
 {
 public:
     // Follows the editor's place in the component tree; the limits are its constrainer's.
@@ -29,6 +31,10 @@ public:
 
     // Writes the limits now, if the editor is in a window of the LV2 wrapper's.
     void write() const;
+    void editorResized() override { write(); }
+
+    // What the LV2 format gives every editor it opens.
+    static std::unique_ptr<Companion> make(juce::AudioProcessorEditor& editor);
 
 private:
     void componentParentHierarchyChanged(juce::Component&) override;

@@ -5,9 +5,9 @@
 // host hands over can throw across the C interface or take the host down:
 //   instantiate    refuses a sample rate or a feature set the client cannot run with
 //   run            gives the client its atom input without the events it would misread
-//                  (boundary/Events.h)
+//                  (formats/lv2/Events.h)
 //   state restore  passes a StateString text to the client's decoder only when it is readable
-//                  (boundary/StateText.h); any other text changes nothing
+//                  (formats/lv2/StateText.h); any other text changes nothing
 //   extension data answers a null URI with nothing instead of passing it to strcmp
 // Those, state save and the editor's instantiate catch every exception but the one glibc
 // unwinds a cancelled thread with, which must go on or glibc aborts the process; run holds a
@@ -38,8 +38,9 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "boundary/Events.h"
-#include "boundary/StateText.h"
+#include "formats/lv2/Editors.h"
+#include "formats/lv2/Events.h"
+#include "formats/lv2/StateText.h"
 
 extern "C" const LV2_Descriptor* ovra_client_lv2_descriptor(std::uint32_t index);
 extern "C" const LV2UI_Descriptor* ovra_client_lv2ui_descriptor(std::uint32_t index);
@@ -351,6 +352,7 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor* descriptor, const char* plugi
         for (const auto& f : copies)
             list.push_back(&f);
         list.push_back(nullptr);
+        giveEditorsSizeHints();
         const auto* clientUi = ovra_client_lv2ui_descriptor(0);
         return clientUi->instantiate(descriptor, pluginUri, bundle, write, controller, widget, list.data());
     }

@@ -3,7 +3,10 @@
 // a second connection and a link to Xlib.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "editor/SizeHints.h"
+#include "formats/lv2/SizeHints.h"
+
+#include "Plugin.h"
+#include "formats/lv2/Editors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -103,6 +106,11 @@ SizeHints::~SizeHints()
         window->removeComponentListener(this);
 }
 
+std::unique_ptr<Companion> SizeHints::make(juce::AudioProcessorEditor& editor)
+{
+    return std::make_unique<SizeHints>(editor);
+}
+
 void SizeHints::componentParentHierarchyChanged(juce::Component&)
 {
     follow();
@@ -142,4 +150,9 @@ void SizeHints::timerCallback()
 {
     if (const auto wanted = hintsFor(editor, window.getComponent()); wanted && !holdLimits(*wanted))
         store(*wanted);
+}
+
+void giveEditorsSizeHints()
+{
+    Reactor::giveEditorsCompanion(SizeHints::make);
 }

@@ -1,0 +1,28 @@
+# Fails when the editor's objects were compiled with a header of the voice, of the processor
+# behind Instrument.h, or of a plug-in format. Reads the dependency files the compiler wrote
+# for the editor target: what the editor really included, not what its sources seem to.
+#   cmake -DDEPENDS=<the editor target's object folder> -DSOURCE=<Source folder> -P IncludesTest.cmake
+cmake_minimum_required(VERSION 3.22)
+file(GLOB_RECURSE depfiles "${DEPENDS}/*.d")
+if(NOT depfiles)
+    message(FATAL_ERROR "no dependency files under ${DEPENDS}: was the editor built with them?")
+endif()
+set(allowed "${SOURCE}/engine/Index.h" "${SOURCE}/engine/Scope.h")
+set(found "")
+foreach(depfile IN LISTS depfiles)
+    file(READ "${depfile}" text)
+    string(REGEX MATCHALL "${SOURCE}/(engine|formats)/[^ \\\\\n]+|${SOURCE}/Plugin[A-Za-z]*\\.h" headers "${text}")
+    foreach(header IN LISTS headers)
+        if(NOT header IN_LIST allowed)
+            get_filename_component(object "${depfile}" NAME_WE)
+            list(APPEND found "${object}: ${header}")
+        endif()
+    endforeach()
+endforeach()
+list(LENGTH depfiles count)
+if(found)
+    list(REMOVE_DUPLICATES found)
+    list(JOIN found "\n  " lines)
+    message(FATAL_ERROR "the editor includes what it must not know:\n  ${lines}")
+endif()
+message(STATUS "${count} editor objects include no header of the voice, the processor or a format")
