@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look and the standalone
-# application `ovra` beside it, and shows that a real LV2 host sees the bundle.
+# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look, the OVRA.vst3 bundle
+# where VST3 hosts look and the standalone application `ovra`, and shows that a real LV2 host
+# sees the bundle.
 # Usage: ./install.sh [LV2_DIR]     (default: ~/.lv2)
-# The standalone goes to PREFIX/bin when LV2_DIR is PREFIX/lib/lv2, to ~/.local/bin otherwise.
+# When LV2_DIR is PREFIX/lib/lv2, the VST3 bundle goes to PREFIX/lib/vst3 and the standalone to
+# PREFIX/bin; otherwise to ~/.vst3 and ~/.local/bin.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 prefix=${1:-$HOME/.lv2}
@@ -16,7 +18,7 @@ if [[ -f $build/CMakeCache.txt ]]; then
 else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 OVRA_Standalone ovra-inspect
+cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 OVRA_VST3 OVRA_Standalone ovra-inspect
 
 # The build's install rules lay out PREFIX/lib/lv2/OVRA.lv2 and PREFIX/bin/ovra; each goes into a
 # staging folder beside its destination first and is then moved into place, so a host never
@@ -39,9 +41,19 @@ trap - EXIT
 echo "Installed $prefix/OVRA.lv2"
 
 case $prefix in
-    */lib/lv2) bindir=${prefix%/lib/lv2}/bin ;;
-    *) bindir=$HOME/.local/bin ;;
+    */lib/lv2) bindir=${prefix%/lib/lv2}/bin vst3dir=${prefix%/lv2}/vst3 ;;
+    *) bindir=$HOME/.local/bin vst3dir=$HOME/.vst3 ;;
 esac
+mkdir -p "$vst3dir"
+staging=$(staged vst3 "$vst3dir")
+trap 'rm -rf "$staging"' EXIT
+rm -rf "$vst3dir/OVRA.vst3.old"
+[[ -d $vst3dir/OVRA.vst3 ]] && mv "$vst3dir/OVRA.vst3" "$vst3dir/OVRA.vst3.old"
+mv "$staging/lib/vst3/OVRA.vst3" "$vst3dir/OVRA.vst3"
+rm -rf "$vst3dir/OVRA.vst3.old" "$staging"
+trap - EXIT
+echo "Installed $vst3dir/OVRA.vst3"
+
 mkdir -p "$bindir"
 staging=$(staged standalone "$bindir")
 trap 'rm -rf "$staging"' EXIT

@@ -14,8 +14,13 @@ Reactor::Reactor()
     for (std::size_t i = 0; i < table.size(); ++i)
     {
         const tq::Parameter& p = table[i];
+        // A host that shows values (a VST3 host's controls) shows the panel's text, unit and all.
+        const auto text = [index = static_cast<int>(i)](float v, int) {
+            return juce::String::fromUTF8(tq::valueText(index, v).c_str());
+        };
         auto* parameter = new juce::AudioParameterFloat(juce::ParameterID(p.id, 1), juce::String::fromUTF8(p.name.c_str()),
-                                                        juce::NormalisableRange<float>(p.low, p.high), p.fallback);
+                                                        juce::NormalisableRange<float>(p.low, p.high), p.fallback,
+                                                        juce::AudioParameterFloatAttributes().withStringFromValueFunction(text));
         params[i] = parameter;
         addParameter(parameter);
     }
