@@ -41,6 +41,8 @@ public:
 
     void getStateInformation(juce::MemoryBlock& block) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // Whether setStateInformation takes these bytes; any others it ignores.
+    static bool readsState(const void* data, int sizeInBytes);
 
     // The format that loaded the plug-in gives each editor the companion this makes; set once,
     // before the host opens an editor.

@@ -32,15 +32,21 @@ void Reactor::getStateInformation(juce::MemoryBlock& block)
     out.writeInt(editorWidth.load());
 }
 
-void Reactor::setStateInformation(const void* data, int sizeInBytes)
+bool Reactor::readsState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || (sizeInBytes != version1Bytes && sizeInBytes != version2Bytes))
+        return false;
+    const int version = static_cast<int>(juce::ByteOrder::littleEndianInt(data));
+    return (sizeInBytes == version1Bytes && (version == 1 || version == 3))
+           || (sizeInBytes == version2Bytes && version == 2);
+}
+
+void Reactor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (!readsState(data, sizeInBytes))
         return;
     juce::MemoryInputStream in(data, static_cast<size_t>(sizeInBytes), false);
     const int version = in.readInt();
-    if (!((sizeInBytes == version1Bytes && (version == 1 || version == 3))
-          || (sizeInBytes == version2Bytes && version == 2)))
-        return;
 
     const int preset = in.readInt();
     currentPreset.exchange(juce::jmax(0, juce::jmin(version == 1 ? 7 : 15, preset)));
