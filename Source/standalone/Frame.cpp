@@ -13,11 +13,13 @@ namespace
 // small for it, where a smaller panel is better than one that does not fit.
 constexpr int smallestPanel = 795;
 
-// What the window says while no audio device is open, in the panel's language: the title
-// bar's short form and the line in the keyboard's place. The menu it names is in English.
+// What the window says while no audio device is open, in the panel's language: the title's
+// short form (plain ASCII: the window system's name of a window passes through the process's
+// locale, which is often C) and the line in the keyboard's place. The menu it names is in
+// English.
 juce::String noDeviceTitle(bool english)
 {
-    return english ? "no audio device" : juce::String::fromUTF8("ingen ljudenhet");
+    return english ? "no audio device" : "ingen ljudenhet";
 }
 
 juce::String noDeviceNotice(bool english)
@@ -113,7 +115,7 @@ void Frame::timerCallback()
         return;
     notice = text;
     stage->showNotice(notice);
-    setName(notice.isEmpty() ? juce::String(JucePlugin_Name) : JucePlugin_Name + juce::String::fromUTF8(" \xe2\x80\x93 ") + noDeviceTitle(english));
+    setName(notice.isEmpty() ? juce::String(JucePlugin_Name) : JucePlugin_Name ": " + noDeviceTitle(english));
 }
 
 void Frame::followDevice()

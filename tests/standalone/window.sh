@@ -31,8 +31,8 @@ readGeometry() {
 # The content under the title bar, inside the window's border of `border` pixels.
 contentOf() { contentX=$((winX + border)) contentY=$((winY + border + title)); contentW=$((winW - 2 * border)) contentH=$((winH - 2 * border - title)); }
 
-# The window's name as the window manager shows it (UTF-8).
-windowName() { xprop -id "$window" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# The window's name as the window manager shows it.
+windowName() { xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p'; }
 
 near() {
     local a=$1 b=$2 tolerance=$3 i d
