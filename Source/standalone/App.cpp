@@ -1,5 +1,9 @@
 #include "standalone/Frame.h"
 #include "standalone/Holder.h"
+#include "standalone/JackMessages.h"
+#include "standalone/Screen.h"
+
+#include <cstdio>
 
 // The standalone OVRA: the plug-in played through JUCE's standalone holder in a window of its
 // own. Its devices, the MIDI inputs and the last sound are kept in ~/.config/Zembrak/OVRA.settings.
@@ -22,6 +26,16 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // Without a display there is no window to play from, and the framework would fail
+        // only once it makes one.
+        if (const auto problem = screen::displayProblem())
+        {
+            std::fprintf(stderr, "%s: %s\n", getApplicationName().toLowerCase().toRawUTF8(), problem->c_str());
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
+        jackmessages::filterChatter();
         // Every MIDI input is opened as it appears: a keyboard plugged in plays at once.
         holder = std::make_unique<juce::StandalonePluginHolder>(settings.getUserSettings(), false, juce::String(),
                                                                 nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),

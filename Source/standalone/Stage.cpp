@@ -18,6 +18,8 @@ Stage::Stage(juce::AudioProcessor& owner, juce::MidiKeyboardState& keys)
     keyboard.setAvailableRange(lowestKey, highestKey);
     keyboard.setScrollButtonsVisible(false);
     keyboard.setOctaveForMiddleC(4);
+    // The computer's A plays middle C (MIDI note 60), as on the keys' labels.
+    keyboard.setKeyPressBaseOctave(5);
     // The panel's own colours: cream keys, ink sharps, amber for a key held down.
     keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, palette::textBright);
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, palette::ink);
@@ -27,6 +29,11 @@ Stage::Stage(juce::AudioProcessor& owner, juce::MidiKeyboardState& keys)
     keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, palette::rim);
     keyboard.setColour(juce::MidiKeyboardComponent::shadowColourId, palette::ink.withAlpha(0.3f));
     addAndMakeVisible(keyboard);
+    notice.setColour(juce::Label::backgroundColourId, palette::ink);
+    notice.setColour(juce::Label::textColourId, palette::accent);
+    notice.setJustificationType(juce::Justification::centred);
+    notice.setMinimumHorizontalScale(0.6f);
+    addChildComponent(notice);
     if (editor != nullptr)
     {
         addAndMakeVisible(*editor);
@@ -81,6 +88,14 @@ void Stage::resized()
     keyboard.setBounds(arrangement.keys);
     keyboard.setKeyWidth(static_cast<float>(arrangement.keys.getWidth()) / whiteKeys);
     keyboard.setLowestVisibleKey(lowestKey);
+    notice.setBounds(arrangement.keys);
+    notice.setFont(juce::Font(static_cast<float>(arrangement.keys.getHeight()) * 0.28f));
+}
+
+void Stage::showNotice(const juce::String& text)
+{
+    notice.setText(text, juce::dontSendNotification);
+    notice.setVisible(text.isNotEmpty());
 }
 
 // The panel's corner resizer changed the editor: the stage becomes the panel and its keyboard,

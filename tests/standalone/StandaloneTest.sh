@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The standalone OVRA, headless: it starts with a private JACK server (dummy backend) as its
-# audio device, shows the panel and the on-screen keyboard, plays a note clicked on that
-# keyboard into JACK, lays the panel and the keyboard out at every size a window manager gives
+# audio device, shows the panel and the on-screen keyboard, plays into JACK a note clicked on
+# that keyboard, middle C from the computer's A and the notes of a JACK MIDI client sent to
+# its JACK MIDI port, lays the panel and the keyboard out at every size a window manager gives
 # the window and after a drag of the panel's corner, and quits cleanly when its window's close
 # button is clicked, keeping the sound in its settings file. Run under tests/editor/with-xvfb.sh, which provides DISPLAY.
 # Usage: StandaloneTest.sh OVRA_EXECUTABLE JACK_PEAK_EXECUTABLE
@@ -10,8 +11,9 @@ set -euo pipefail
 app=$1
 listen=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/realhost.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
 log=$work/app.log
-require_tools jackd jack_wait jack_lsp xdotool xwininfo import convert
+require_tools jackd jack_wait jack_lsp jack_connect jack_disconnect jack_midiseq xdotool xwininfo import convert
 [[ -x $app ]] || fail "no standalone executable at $app"
 [[ -n ${DISPLAY:-} ]] || fail "no DISPLAY (run this under tests/editor/with-xvfb.sh)"
 
@@ -36,111 +38,14 @@ appPid=$!
 pids+=($appPid)
 
 # Its window, and where the panel and the keyboard are in it: the framework's own title bar
-# (26 pixels) and the window's border around the content, which is the 1060 x 690 panel with
-# the keyboard under it. A window is taken once it is mapped and still the same at a second
-# look: one that the application replaces while it starts must not be taken for its window.
-window="" seen=""
-for i in $(seq 300); do
-    kill -0 "$appPid" 2>/dev/null || fail "the application exited while starting"
-    window=$(xdotool search --onlyvisible --pid "$appPid" --name '^OVRA$' 2>/dev/null | head -1 || true)
-    if [[ -n $window && $window == "$seen" ]] && info=$(xwininfo -id "$window" 2>/dev/null) \
-        && grep -q 'Map State: IsViewable' <<<"$info"; then
-        break
-    fi
-    seen=$window window=""
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no mapped window named OVRA stayed (last seen: ${seen:-none})"
-geometry() { xwininfo -id "$window" | awk -v key="$1" '$0 ~ key { print $NF }'; }
-readGeometry() {
-    winX=$(geometry "Absolute upper-left X") winY=$(geometry "Absolute upper-left Y")
-    winW=$(geometry "Width") winH=$(geometry "Height")
-}
+# and the window's border around the content, which is the 1060 x 690 panel with the keyboard
+# under it.
+awaitWindow "$appPid" '^OVRA$'
 readGeometry
-title=26
 border=$(((winW - 1060) / 2))
 ((border >= 1 && winH == 690 + 106 + title + 2 * border)) || fail "the window is $winW x $winH, expected the panel with a keyboard"
 echo "ok: window $window at ($winX, $winY), $winW x $winH, border $border"
-contentOf() { contentX=$((winX + border)) contentY=$((winY + border + title)); contentW=$((winW - 2 * border)) contentH=$((winH - 2 * border - title)); }
 contentOf
-
-near() {
-    local a=$1 b=$2 tolerance=$3 i d
-    for i in 0 2 4; do
-        d=$((16#${a:i:2} - 16#${b:i:2}))
-        ((d < 0)) && d=$((-d))
-        ((d <= tolerance)) || return 1
-    done
-}
-copper() { (($((16#${1:0:2})) - $((16#${1:4:2})) >= 40)); }
-
-# Where the stage puts the panel in content of W x H, as Stage::arrange does: the widest panel
-# whose keyboard (a tenth of its width high) fits under it, centred. Prints x y width height keys.
-arrange() {
-    awk -v W="$1" -v H="$2" '
-        function panel(w) { return sprintf("%.0f", w * 690 / 1060) + 0 }
-        function keys(w) { return sprintf("%.0f", w * 0.1) + 0 }
-        function fits(w) { return w <= W && panel(w) + keys(w) <= H }
-        BEGIN {
-            w = int(H / (690 / 1060 + 0.1)); if (w > W) w = W; if (w < 0) w = 0
-            while (w > 0 && !fits(w)) w--
-            while (fits(w + 1)) w++
-            printf "%d %d %d %d %d\n", int((W - w) / 2), int((H - panel(w) - keys(w)) / 2), w, panel(w), keys(w)
-        }'
-}
-
-# What the screen shows of the content as it is laid out now, from the screenshot $1: ink in
-# the bars, the panel's four corners (its copper rails), the X/Y pad's dot, the OUTPUT plate
-# and a white key of the keyboard under the panel. Prints the first thing that is wrong.
-layoutFault() {
-    local shot=$1 x y w ph kh s px py got
-    read -r x y w ph kh <<<"$(arrange "$contentW" "$contentH")"
-    at() { px=$(awk -v o="$contentX" -v b="$x" -v d="$1" -v w="$w" 'BEGIN { printf "%d", o + b + d * w / 1060 }')
-           py=$(awk -v o="$contentY" -v b="$y" -v d="$2" -v w="$w" 'BEGIN { printf "%d", o + b + d * w / 1060 }'); }
-    # The bottom-right one is taken above the editor's corner resizer, which is drawn over it.
-    local corner
-    for corner in "4 4" "1055 4" "4 685" "1055 650"; do
-        at $corner
-        got=$(screenPixel "$shot" "$px" "$py")
-        copper "$got" || { echo "panel corner ($corner) at ($px, $py) is $got, not a copper rail"; return; }
-    done
-    at 552 575.5
-    got=$(screenPixel "$shot" "$px" "$py")
-    near "$got" EFBA68 40 || { echo "the X/Y pad's dot at ($px, $py) is $got"; return; }
-    at 1030 630
-    got=$(screenPixel "$shot" "$px" "$py")
-    near "$got" 383933 12 || { echo "the OUTPUT plate at ($px, $py) is $got"; return; }
-    at 545 0
-    py=$((contentY + y + ph + kh * 4 / 5))  # low on the keyboard only white keys show
-    got=$(screenPixel "$shot" "$px" "$py")
-    near "$got" F8EED2 24 || { echo "the keyboard's white key at ($px, $py) is $got"; return; }
-    local bars=()
-    if ((x >= 4)); then
-        bars+=("$((contentX + x / 2)) $((contentY + contentH / 2))" "$((contentX + x - 2)) $((contentY + y + 2))"
-               "$((contentX + x + w + 1)) $((contentY + contentH - 3))" "$((contentX + (x + w + contentW) / 2)) $((contentY + contentH / 2))")
-    fi
-    if ((y >= 4)); then
-        bars+=("$((contentX + contentW / 2)) $((contentY + y / 2))" "$((contentX + x + 2)) $((contentY + y - 2))"
-               "$((contentX + contentW / 2)) $((contentY + y + ph + kh + 1))" "$((contentX + contentW - 3)) $((contentY + contentH - 2))")
-    fi
-    local bar
-    for bar in "${bars[@]}"; do
-        got=$(screenPixel "$shot" $bar)
-        [[ $got == 201F1B ]] || { echo "the bar at ($bar) is $got, not ink"; return; }
-    done
-}
-
-# Waits for the screen to show the layout; the last screenshot stays in $work/$1.png.
-awaitLayout() {
-    local name=$1 fault i
-    for i in $(seq 300); do
-        import -window root "$work/$name.png"
-        fault=$(layoutFault "$work/$name.png")
-        [[ -z $fault ]] && return 0
-        sleep 0.1
-    done
-    fail "$name: $fault (content $contentW x $contentH at ($contentX, $contentY): $(arrange "$contentW" "$contentH"))"
-}
 
 awaitLayout open
 echo "ok: the panel is painted, the keyboard under it"
@@ -166,6 +71,60 @@ echo "ok: the clicked key sounded ($note)"
 got=$(screenPixel "$work/held.png" "$keyX" "$keyY")
 near "$got" EFBA68 40 || fail "the held key at ($keyX, $keyY) is $got, expected the amber of a key down"
 echo "ok: the held key showed amber ($got)"
+
+# The computer's keys, once the keyboard has been clicked: A holds middle C (MIDI note 60, the
+# fifteenth white key from C2), not the C an octave above it, and sounds.
+keyAt() { awk -v o="$contentX" -v k="$1" 'BEGIN { printf "%d", o + (k + 0.5) * 1060 / 36 }'; }
+middleC=$(keyAt 14) octaveUp=$(keyAt 21)
+"$listen" 2.0 OVRA:out_1 OVRA:out_2 >"$work/typed.txt" 2>&1 &
+listener=$!
+pids+=($listener)
+sleep 0.3
+xdotool keydown a
+held=""
+for i in $(seq 100); do
+    import -window root "$work/typed.png"
+    got=$(screenPixel "$work/typed.png" "$middleC" "$keyY")
+    near "$got" EFBA68 40 && { held=$got; break; }
+    sleep 0.1
+done
+above=$(screenPixel "$work/typed.png" "$octaveUp" "$keyY")
+xdotool keyup a
+wait "$listener" || fail "could not listen to the typed note: $(cat "$work/typed.txt")"
+[[ -n $held ]] || fail "A did not hold middle C: its key at ($middleC, $keyY) is $got"
+near "$above" F8EED2 24 || fail "A held the C above middle C too: its key at ($octaveUp, $keyY) is $above"
+typed=$(cat "$work/typed.txt")
+awk '{ exit !($2 > 0.01 && $3 > 0.01 && $2 < 2 && $3 < 2) }' <<<"$typed" || fail "no sound from the A key: $typed"
+echo "ok: A held middle C ($held), the C above stayed up ($above), and it sounded ($typed)"
+
+# JACK MIDI: the application's own input port, played by JACK's sequencer example client (a
+# note held for a quarter of every half second).
+for i in $(seq 300); do
+    jack_lsp 2>/dev/null | grep -qx 'OVRA-midi:in' && break
+    ((i < 300)) || fail "no JACK MIDI input port OVRA-midi:in: $(jack_lsp 2>&1 | tr '\n' ' ')"
+    sleep 0.1
+done
+jack_lsp -t OVRA-midi:in | grep -q 'midi' || fail "OVRA-midi:in is not a MIDI port: $(jack_lsp -t OVRA-midi:in)"
+# The typed note's release and echo die away first.
+for i in $(seq 60); do
+    quiet=$("$listen" 0.5 OVRA:out_1 OVRA:out_2) || fail "could not listen to the application"
+    awk '{ exit !($2 < 0.001 && $3 < 0.001) }' <<<"$quiet" && break
+    ((i < 60)) || fail "still sounding 30 s after the typed note: $quiet"
+done
+jack_midiseq ovra-sequencer 24000 0 64 12000 >"$work/sequencer.log" 2>&1 &
+sequencer=$!
+pids+=($sequencer)
+for i in $(seq 300); do
+    jack_lsp 2>/dev/null | grep -qx 'ovra-sequencer:out' && break
+    ((i < 300)) || fail "the sequencer's port did not appear: $(cat "$work/sequencer.log")"
+    sleep 0.1
+done
+jack_connect ovra-sequencer:out OVRA-midi:in
+played=$("$listen" 1.5 OVRA:out_1 OVRA:out_2) || fail "could not listen to the JACK MIDI note"
+jack_disconnect ovra-sequencer:out OVRA-midi:in
+kill "$sequencer"
+awk '{ exit !($2 > 0.01 && $3 > 0.01 && $2 < 2 && $3 < 2) }' <<<"$played" || fail "no sound from the JACK MIDI notes: $played"
+echo "ok: JACK MIDI into OVRA-midi:in sounded ($quiet before, $played with the notes)"
 
 # A window manager resizing the window to any shape: the panel takes the largest scale at
 # which it and its keyboard fit, centred, ink around them.
@@ -209,16 +168,7 @@ done
 awaitLayout dragged
 echo "ok: the corner drag made the panel $w x $ph and the window fit it ($winW x $winH)"
 
-# The close button is the rightmost of the title bar, 1.2 title bars wide.
-xdotool mousemove --sync $((winX + winW - border - 15)) $((winY + border + 13)) click 1
-status=0
-for i in $(seq 600); do kill -0 "$appPid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$appPid" 2>/dev/null && fail "the application did not quit within 60 s of its close button"
-wait "$appPid" || status=$?
-((status == 0)) || fail "the application exited with status $status"
-if grep -qiE "segmentation|core dumped|abort|assert|terminate called" "$work/app.log"; then
-    fail "the application reported a crash"
-fi
+closeAndAwaitExit "$appPid"
 grep -q 'name="filterState"' "$settings" || fail "the sound was not kept in $settings"
 echo "ok: closed cleanly, the sound kept for the next start"
 echo "passed"
