@@ -27,16 +27,20 @@ struct Type
     std::vector<Depth> depths;  // empty for a lossy format, which has no bit depth
     int fallbackBits;
     int subtype;  // the lossy formats' only subtype
+    std::vector<int> rates;  // the only sample rates it has, or empty for any
 };
 
 const std::vector<Type>& types()
 {
     static const std::vector<Type> all {
         { { "wav" }, SF_FORMAT_WAV, "WAV",
-          { { 16, SF_FORMAT_PCM_16, "16-bit" }, { 24, SF_FORMAT_PCM_24, "24-bit" }, { 32, SF_FORMAT_FLOAT, "32-bit float" } }, 32, 0 },
-        { { "flac" }, SF_FORMAT_FLAC, "FLAC", { { 16, SF_FORMAT_PCM_16, "16-bit" }, { 24, SF_FORMAT_PCM_24, "24-bit" } }, 24, 0 },
-        { { "ogg", "oga" }, SF_FORMAT_OGG, "Ogg Vorbis", {}, 0, SF_FORMAT_VORBIS },
-        { { "mp3" }, SF_FORMAT_MPEG, "MP3", {}, 0, SF_FORMAT_MPEG_LAYER_III },
+          { { 16, SF_FORMAT_PCM_16, "16-bit" }, { 24, SF_FORMAT_PCM_24, "24-bit" }, { 32, SF_FORMAT_FLOAT, "32-bit float" } }, 32, 0, {} },
+        { { "flac" }, SF_FORMAT_FLAC, "FLAC", { { 16, SF_FORMAT_PCM_16, "16-bit" }, { 24, SF_FORMAT_PCM_24, "24-bit" } }, 24, 0, {} },
+        { { "ogg", "oga" }, SF_FORMAT_OGG, "Ogg Vorbis", {}, 0, SF_FORMAT_VORBIS, {} },
+        // MPEG audio knows nine rates. They are checked here, before the plug-in is loaded,
+        // and because libsndfile 1.2.0 leaks its encoder when it refuses a rate itself.
+        { { "mp3" }, SF_FORMAT_MPEG, "MP3", {}, 0, SF_FORMAT_MPEG_LAYER_III,
+          { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 } },
     };
     return all;
 }
@@ -56,7 +60,7 @@ std::string writableExtensions()
     return list;
 }
 
-Encoding encodingFor(const std::string& path, std::optional<int> bits)
+Encoding encodingFor(const std::string& path, std::optional<int> bits, int sampleRate)
 {
     const std::string extension = lowerCase(std::filesystem::path(path).extension().string());
     const auto type = std::find_if(types().begin(), types().end(), [&](const Type& t) {
@@ -92,9 +96,18 @@ Encoding encodingFor(const std::string& path, std::optional<int> bits)
             encoding.bytesPerSample = depth->bits / 8;
     }
 
+    if (!type->rates.empty() && std::find(type->rates.begin(), type->rates.end(), sampleRate) == type->rates.end())
+    {
+        std::string rates;
+        for (const int r : type->rates)
+            rates += (rates.empty() ? "" : r == type->rates.back() ? " and " : ", ") + std::to_string(r);
+        throw Failure(std::string(type->name) + " files take the sample rates " + rates + " Hz, not "
+                      + std::to_string(sampleRate));
+    }
+
     // What the libsndfile in use was built with decides, not what its headers name.
     SF_INFO info {};
-    info.samplerate = 48000;
+    info.samplerate = sampleRate;
     info.channels = 2;
     info.format = encoding.format;
     if (!sf_format_check(&info))

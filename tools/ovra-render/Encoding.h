@@ -17,8 +17,9 @@ struct Encoding
 // The encoding for an output path by its extension (.wav, .flac, .ogg or .oga, .mp3; any case)
 // and the --bits asked for, if any: WAV takes 16, 24 or 32 (float, the default), FLAC 16 or 24
 // (the default). Throws UsageError for an extension it cannot write or a bit depth the format
-// does not have, Failure when the libsndfile it runs with cannot write the format.
-Encoding encodingFor(const std::string& path, std::optional<int> bits);
+// does not have, Failure for a sample rate it does not have (MP3 has nine) or when the
+// libsndfile it runs with cannot write the format.
+Encoding encodingFor(const std::string& path, std::optional<int> bits, int sampleRate);
 
 // The extensions encodingFor takes, for messages: ".wav, .flac, .ogg, .mp3".
 std::string writableExtensions();

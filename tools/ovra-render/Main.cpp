@@ -232,7 +232,7 @@ int run(int argc, char** argv)
     if (std::filesystem::is_directory(output, error))
         throw Failure("the output " + output + " is a directory; name a file, such as "
                       + (std::filesystem::path(output) / "out.wav").string());
-    settings.encoding = render::encodingFor(output, bits);
+    settings.encoding = render::encodingFor(output, bits, settings.sampleRate);
 
     render::Score score = midiFile.empty() ? render::parseNotes(notes) : render::readMidiFile(midiFile, selection);
     if (tempo)

@@ -13,7 +13,7 @@
 namespace render
 {
 SoundFile::SoundFile(const std::string& target, int sampleRate, const Encoding& chosen, std::uint64_t leastFrames)
-    : path(target), encoding(chosen)
+    : path(target), encoding(chosen), rate(sampleRate)
 {
     if (!fitsInWav(encoding, leastFrames))
         throw Failure("the render is too long for a WAV file (more than 4 GiB of audio); write .flac instead");
@@ -43,8 +43,7 @@ SoundFile::SoundFile(const std::string& target, int sampleRate, const Encoding& 
     {
         const std::string why = sf_strerror(nullptr);
         discard();
-        throw Failure("cannot write " + path + " as " + encoding.description + " at " + std::to_string(sampleRate)
-                      + " Hz: " + why);
+        fail(why);
     }
     // A PEAK chunk carries the time of writing, and the same render must give the same file.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -70,7 +69,10 @@ void SoundFile::discard()
     temporary.clear();
 }
 
-void SoundFile::fail(const std::string& why) const { throw Failure("cannot write " + path + ": " + why); }
+void SoundFile::fail(const std::string& why) const
+{
+    throw Failure("cannot write " + path + " (" + encoding.description + " at " + std::to_string(rate) + " Hz): " + why);
+}
 
 void SoundFile::write(const float* left, const float* right, int frames)
 {

@@ -33,6 +33,7 @@ private:
     std::string path;
     std::string temporary;
     Encoding encoding;
+    int rate;
     sf_private_tag* file = nullptr;
     int descriptor = -1;
     std::uint64_t written = 0;
