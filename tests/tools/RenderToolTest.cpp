@@ -452,6 +452,9 @@ TEST_F(RenderTool, ListsParametersAndPresets)
         EXPECT_EQ(line.rfind("r" + std::to_string(index) + " ", 0), 0u) << "line " << index << ": " << line;
     EXPECT_NE(list.out.find("NIVÅ  /  LEVEL"), std::string::npos);
     EXPECT_NE(list.out.find("Y > PAN"), std::string::npos);
+    // The range as the panel shows it, which --set takes.
+    EXPECT_NE(list.out.find("FILTER  /  CUTOFF  (32 Hz to 20171 Hz)\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("LFO B > PAN  (-100% to 100%)\n"), std::string::npos) << list.out;
     const Result presets = run({ "--list-presets" });
     ASSERT_EQ(presets.status, 0);
     EXPECT_EQ(std::count(presets.out.begin(), presets.out.end(), '\n'), 16);

@@ -61,7 +61,8 @@ const char* const usage =
     "      --bundle DIR       the OVRA.lv2 folder to load (default: search LV2_PATH as hosts do)\n"
     "  -q, --quiet            no progress bar and no summary\n"
     "Information:\n"
-    "      --list             list the parameters in index order: id, range, default, names\n"
+    "      --list             list the parameters in index order: id, range, default, names,\n"
+    "                         and the range as the panel shows it\n"
     "      --list-presets     list the presets\n"
     "      --version          the version of ovra-render and of the libsndfile it writes with\n"
     "  -h, --help             this text\n";
@@ -216,10 +217,14 @@ int run(int argc, char** argv)
     }
     if (list)
     {
-        for (const tq::Parameter& p : tq::parameters())
-            std::printf("%-4s %5g to %g  default %-8g %s%s%s\n", p.id.c_str(), static_cast<double>(p.low),
+        for (int i = 0; i < static_cast<int>(tq::parameters().size()); ++i)
+        {
+            const tq::Parameter& p = tq::parameters()[static_cast<std::size_t>(i)];
+            std::printf("%-4s %5g to %g  default %-8g %s%s%s  (%s to %s)\n", p.id.c_str(), static_cast<double>(p.low),
                         static_cast<double>(p.high), static_cast<double>(p.fallback), p.name.c_str(),
-                        p.english == p.name ? "" : "  /  ", p.english == p.name ? "" : p.english.c_str());
+                        p.english == p.name ? "" : "  /  ", p.english == p.name ? "" : p.english.c_str(),
+                        tq::valueText(i, p.low).c_str(), tq::valueText(i, p.high).c_str());
+        }
         return 0;
     }
     if (output.empty())
