@@ -1,5 +1,6 @@
 #include "Parameters.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -97,5 +98,88 @@ std::string valueText(int index, float v)
         case Unit::percent: break;
     }
     return integer(even(static_cast<double>(100.0f * v)), "%");
+}
+
+namespace
+{
+std::string_view withoutBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool sameLetters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The unit valueText writes for the parameter, without its blank.
+std::string_view unitText(Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::semitones: return "st";
+        case Unit::cents: return "ct";
+        case Unit::cutoffHz:
+        case Unit::lfoAHz: return "Hz";
+        case Unit::beatMultiple: return "x";
+        case Unit::echoMs: return "ms";
+        case Unit::percent: break;
+    }
+    return "%";
+}
+} // namespace
+
+std::optional<double> valueFromText(int index, std::string_view text)
+{
+    if (index < 0 || index >= ix::count)
+        return std::nullopt;
+    text = withoutBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double x = 0.0;
+    // std::from_chars reads "." as the decimal point under any locale, and no hexadecimal.
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x, std::chars_format::general);
+    if (error != std::errc() || end == text.data() || !std::isfinite(x))
+        return std::nullopt;
+    const std::string_view rest = withoutBlanks(std::string_view(end, static_cast<std::size_t>(text.data() + text.size() - end)));
+    if (rest.empty())
+        return x;
+
+    const Unit unit = parameters()[static_cast<std::size_t>(index)].unit;
+    const bool hertz = unit == Unit::cutoffHz || unit == Unit::lfoAHz;
+    if (hertz && sameLetters(rest, "kHz"))
+        x *= 1000.0;
+    else if (!sameLetters(rest, unitText(unit)))
+        return std::nullopt;
+    switch (unit)
+    {
+        case Unit::semitones: return (x + 24.0) / 48.0;
+        case Unit::cents: return (x + 40.0) / 80.0;
+        case Unit::cutoffHz:
+            if (!(x > 0.0))
+                return std::nullopt;
+            return cutoffControl(x);
+        case Unit::lfoAHz:
+            if (!(x > 0.0))
+                return std::nullopt;
+            return lfoAControl(x);
+        case Unit::beatMultiple:
+            if (!(x > 0.0))
+                return std::nullopt;
+            // The panel shows only powers of two, and rounds the control to them: the nearest,
+            // so that "0.062x", which is 1/16 rounded, is the lowest step and not below it.
+            return (std::round(std::log2(x)) + 4.0) / 8.0;
+        case Unit::echoMs: return (x - 35.0) / 910.0;
+        case Unit::percent: break;
+    }
+    return x / 100.0;
 }
 } // namespace tq

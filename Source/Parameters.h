@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -153,4 +154,13 @@ int parameterIndex(std::string_view name);
 // What the panel writes for parameter index at real value v: "803 Hz", "-12%", "0.062x".
 // The decimal point is "." whatever the locale.
 std::string valueText(int index, float v);
+
+// The real value that value text stands for, the inverse of valueText: the text as the panel
+// writes it ("395 Hz", "-12%", "0.250x", "-7 st"), where the unit's case and the blank before
+// it are free, or a plain real value ("0.6"). Blanks around it are ignored. A value between the
+// panel's steps ("395.5 Hz", "12.5%") gives the real value between them, except for LFO B's
+// beat multiples, which the panel rounds to powers of two: the nearest. Empty when the text is
+// neither form, names another parameter's unit, or names no value of that unit (0 Hz); the
+// value may lie outside the parameter's range, which the caller checks.
+std::optional<double> valueFromText(int index, std::string_view text);
 } // namespace tq

@@ -13,10 +13,22 @@ inline double cutoffHz(double c, double glideNote)
     return 32.0 * std::exp2(9.3 * c + (glideNote - 48.0) / 60.0);
 }
 
+// The control that gives the cutoff hz at note 48, as the panel shows it: cutoffHz's inverse.
+inline double cutoffControl(double hz)
+{
+    return std::log2(hz / 32.0) / 9.3;
+}
+
 // LFO A's rate in Hz for its control v (0 to 1): 0.025 Hz to 25.6 Hz, the power of two in
 // single precision.
 inline double lfoAHz(float v)
 {
     return 0.025 * static_cast<double>(std::exp2f(10.0f * v));
+}
+
+// The control that gives LFO A the rate hz: lfoAHz's inverse.
+inline double lfoAControl(double hz)
+{
+    return std::log2(hz / 0.025) / 10.0;
 }
 } // namespace tq

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "Parameters.h"
 #include "Plugin.h"
 #include "support/ExpectedParameters.h"
@@ -150,5 +153,69 @@ TEST(Parameters, ScopeAndEditorStateStartCleared)
     EXPECT_EQ(reactor.currentPreset.load(), 0);
     EXPECT_EQ(reactor.editorWidth.load(), 1060);
     EXPECT_FALSE(reactor.english.load());
+}
+// Every text the panel shows reads back as a value that the panel shows the same way, so a
+// value copied from the panel into a tool or host gives what the panel showed.
+TEST(Parameters, EveryValueTextReadsBackAsItself)
+{
+    for (int i = 0; i < tq::ix::count; ++i)
+    {
+        const tq::Parameter& p = tq::parameters()[static_cast<size_t>(i)];
+        for (int step = 0; step <= 1000; ++step)
+        {
+            const float v = p.low + (p.high - p.low) * static_cast<float>(step) / 1000.0f;
+            const std::string text = tq::valueText(i, v);
+            const std::optional<double> back = tq::valueFromText(i, text);
+            ASSERT_TRUE(back.has_value()) << p.id << " '" << text << "'";
+            ASSERT_GE(*back, static_cast<double>(p.low) - 1e-9) << p.id << " '" << text << "'";
+            ASSERT_LE(*back, static_cast<double>(p.high) + 1e-9) << p.id << " '" << text << "'";
+            ASSERT_EQ(tq::valueText(i, static_cast<float>(*back)), text) << p.id << " from " << v;
+        }
+    }
+}
+
+struct TextCase
+{
+    int index;
+    const char* text;
+    double value;
+};
+
+// The forms people type: the panel's text with or without its blank, in any case, plain real
+// values, and values between the panel's steps.
+const TextCase textCases[] {
+    { 12, "395 Hz", 0.389861 },  { 12, "395Hz", 0.389861 },  { 12, " 395 hz ", 0.389861 }, { 12, "0.395kHz", 0.389861 },
+    { 12, "32 Hz", 0.0 },       { 12, "0.6", 0.6 },        { 12, "+0.6", 0.6 },         { 22, "0.80 Hz", 0.5 },
+    { 22, "25.6Hz", 1.0 },      { 2, "-24 st", 0.0 },      { 2, "12st", 0.75 },         { 2, "+12 ST", 0.75 },
+    { 3, "5 ct", 0.5625 },      { 3, "-40ct", 0.0 },       { 23, "1.000x", 0.5 },       { 23, "4x", 0.75 },
+    { 23, "0.0625X", 0.0 },     { 25, "490 ms", 0.5 },     { 25, "35ms", 0.0 },         { 25, "945 MS", 1.0 },
+    { 5, "12%", 0.12 },         { 5, "12 %", 0.12 },       { 5, "12.5%", 0.125 },       { 40, "-100%", -1.0 },
+    { 23, "0.062x", 0.0 },      { 23, "0.3x", 0.25 },      // LFO B's multiples go to the nearest power of two
+    { 40, "-0.5", -0.5 },       { 16, "1e-1", 0.1 },       { 29, "150%", 1.5 },  // out of range is the caller's to refuse
+};
+
+TEST(Parameters, ValueTextsInThePanelsUnitsAndPlainValuesRead)
+{
+    for (const auto& c : textCases)
+    {
+        const std::optional<double> v = tq::valueFromText(c.index, c.text);
+        ASSERT_TRUE(v.has_value()) << c.index << " '" << c.text << "'";
+        EXPECT_NEAR(*v, c.value, 5e-6) << c.index << " '" << c.text << "'";
+    }
+    EXPECT_EQ(tq::valueText(12, static_cast<float>(*tq::valueFromText(12, "395Hz"))), "395 Hz");
+}
+
+TEST(Parameters, TextThatIsNoValueOfTheParameterIsRefused)
+{
+    const std::pair<int, const char*> cases[] {
+        { 16, "120ms" },   // ATTACK shows percent, not a time
+        { 12, "39%" },     // FILTER shows hertz
+        { 5, "12 Hz" },    { 12, "395 Hzz" }, { 12, "Hz" },    { 12, "0 Hz" },  { 12, "-5 Hz" },
+        { 23, "0x" },      { 23, "0x10" },    { 5, "" },       { 5, "  " },     { 5, "loud" },
+        { 5, "nan" },      { 5, "inf" },      { 5, "1e400" },  { 5, "0,5" },    { 5, "12%%" },
+        { 5, "%" },        { 5, "--1" },      { 96, "0.5" },   { -1, "0.5" },
+    };
+    for (const auto& [index, text] : cases)
+        EXPECT_FALSE(tq::valueFromText(index, text).has_value()) << index << " '" << text << "'";
 }
 } // namespace

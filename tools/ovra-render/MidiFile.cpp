@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "Failure.h"
 #include "Score.h"
@@ -72,6 +73,24 @@ private:
     std::size_t end;
     std::string where;
 };
+
+// General MIDI's percussion channel, counted from 1.
+constexpr int drumChannel = 10;
+
+bool contains(const std::vector<int>& list, int x) { return std::find(list.begin(), list.end(), x) != list.end(); }
+
+// "1", "1 and 2", "1, 2 and 10".
+std::string listed(const std::set<int>& numbers)
+{
+    std::string text;
+    std::size_t i = 0;
+    for (const int n : numbers)
+    {
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(n);
+        ++i;
+    }
+    return text;
+}
 
 std::uint32_t bigEndian(const std::vector<std::uint8_t>& d, std::size_t at, int bytes)
 {
@@ -151,7 +170,7 @@ void readTrack(Reader& r, int track, std::vector<TickEvent>& events, std::map<st
 }
 } // namespace
 
-Score readMidiFile(const std::string& path)
+Score readMidiFile(const std::string& path, const Selection& choose)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -194,6 +213,38 @@ Score readMidiFile(const std::string& path)
         pos += 8 + length;  // chunks of other types are skipped, as the format asks
     }
 
+    for (const int t : choose.tracks)
+        if (t > static_cast<int>(tracks))
+            throw Failure("--track " + std::to_string(t) + ": " + path + " has " + std::to_string(tracks)
+                          + (tracks == 1 ? " track" : " tracks"));
+    // Tempo applies to the whole file, whatever plays; the channel messages are chosen.
+    const bool chosen = !choose.channels.empty() || !choose.tracks.empty();
+    std::set<int> noteChannels, noteTracks;
+    int notesKept = 0, drumNotes = 0;
+    std::vector<TickEvent> kept;
+    for (const TickEvent& e : events)
+    {
+        const int channel = (e.event.bytes[0] & 0x0f) + 1;
+        const bool note = (e.event.bytes[0] & 0xf0) == 0x90 && e.event.bytes[2] > 0;
+        const bool plays = chosen ? (choose.channels.empty() || contains(choose.channels, channel))
+                                        && (choose.tracks.empty() || contains(choose.tracks, e.track + 1))
+                                  : channel != drumChannel;
+        if (note)
+        {
+            noteChannels.insert(channel);
+            noteTracks.insert(e.track + 1);
+            notesKept += plays ? 1 : 0;
+            drumNotes += plays ? 0 : 1;
+        }
+        if (plays)
+            kept.push_back(e);
+    }
+    if (notesKept == 0 && !noteChannels.empty())
+        throw Failure(path + (chosen ? ": the chosen channels and tracks hold no notes" : ": its only notes are on channel 10, the General MIDI drums")
+                      + "; it has notes on channel" + (noteChannels.size() == 1 ? " " : "s ") + listed(noteChannels) + " in track"
+                      + (noteTracks.size() == 1 ? " " : "s ") + listed(noteTracks) + " (choose with --channel and --track)");
+    events.swap(kept);
+
     std::stable_sort(events.begin(), events.end(), [](const TickEvent& a, const TickEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
     });
@@ -234,6 +285,7 @@ Score readMidiFile(const std::string& path)
             else
                 score.tempo.push_back(change);
         }
+    score.skippedDrumNotes = chosen ? 0 : drumNotes;
     for (const TickEvent& e : events)
     {
         Event out = e.event;

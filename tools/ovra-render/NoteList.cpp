@@ -31,10 +31,10 @@ Event message(double seconds, std::uint8_t status, int note, int velocity)
 }
 } // namespace
 
-Score parseNotes(const std::string& list, double beatsPerMinute)
+Score parseNotes(const std::string& list)
 {
     Score score;
-    score.tempo.push_back({ 0.0, beatsPerMinute });
+    score.tempo.push_back({ 0.0, noteListTempo });
     std::istringstream entries(list);
     std::string entry;
     while (std::getline(entries, entry, ','))

@@ -1,7 +1,6 @@
 #include "Render.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -9,7 +8,7 @@
 #include "Failure.h"
 #include "Lv2Host.h"
 #include "Parameters.h"
-#include "Wav.h"
+#include "SoundFile.h"
 #include "presets/Sound.h"
 
 namespace render
@@ -49,17 +48,14 @@ std::string idOf(const lv2host::Parameter& p)
     return colon == std::string::npos ? p.uri : p.uri.substr(colon + 1);
 }
 
-// The plug-in's parameter called `name` by its id, its host name or its English name, in any
-// case.
-const lv2host::Parameter& lookUp(const std::vector<lv2host::Parameter>& parameters, const std::string& name)
+// The plug-in's parameter for the table's index, found by its id.
+const lv2host::Parameter& byIndex(const std::vector<lv2host::Parameter>& parameters, int index)
 {
-    const std::string wanted = folded(name);
-    for (const tq::Parameter& p : tq::parameters())
-        if (folded(p.id) == wanted || folded(p.name) == wanted || folded(p.english) == wanted)
-            for (const auto& q : parameters)
-                if (idOf(q) == p.id)
-                    return q;
-    throw Failure("unknown parameter '" + name + "' (see --list for ids and names)");
+    const std::string& id = tq::parameters()[static_cast<std::size_t>(index)].id;
+    for (const auto& q : parameters)
+        if (idOf(q) == id)
+            return q;
+    throw Failure("the plug-in has no parameter " + id);
 }
 
 std::string formatNumber(double x)
@@ -70,22 +66,7 @@ std::string formatNumber(double x)
 }
 } // namespace
 
-std::string folded(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::toupper(c) : c); });
-    return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-long long renderToWav(const Score& score, const Settings& settings, const std::string& path,
+long long renderToFile(const Score& score, const Settings& settings, const std::string& path,
                  const std::function<void(long long, long long)>& progress)
 {
     const auto world = openWorld(settings.bundle);
@@ -95,18 +76,18 @@ long long renderToWav(const Score& score, const Settings& settings, const std::s
         throw Failure("the plug-in lists " + std::to_string(parameters.size()) + " parameters, not "
                       + std::to_string(tq::parameters().size()));
 
-    // The preset's values, then the overrides, all checked before anything is rendered.
+    // The preset's values, then the overrides, all found before anything is rendered.
     const tq::Snapshot preset = tq::sound(settings.preset);
     std::vector<std::pair<const lv2host::Parameter*, float>> values;
     for (std::size_t i = 0; i < preset.size(); ++i)
-        values.emplace_back(&lookUp(parameters, tq::parameters()[i].id), preset[i]);
-    for (const auto& [name, value] : settings.overrides)
+        values.emplace_back(&byIndex(parameters, static_cast<int>(i)), preset[i]);
+    for (const auto& [index, value] : settings.overrides)
     {
-        const lv2host::Parameter& p = lookUp(parameters, name);
+        const lv2host::Parameter& p = byIndex(parameters, index);
         if (!(value >= p.minimum && value <= p.maximum))
-            throw Failure("value " + formatNumber(value) + " for " + p.label + " (" + idOf(p) + ") is outside "
-                          + formatNumber(p.minimum) + " to " + formatNumber(p.maximum));
-        values.emplace_back(&p, static_cast<float>(value));
+            throw Failure("the plug-in's " + p.label + " (" + idOf(p) + ") takes " + formatNumber(p.minimum) + " to "
+                          + formatNumber(p.maximum) + ", not " + formatNumber(value));
+        values.emplace_back(&p, value);
     }
 
     const double rate = settings.sampleRate;
@@ -121,7 +102,7 @@ long long renderToWav(const Score& score, const Settings& settings, const std::s
     const float quietLevel = static_cast<float>(std::pow(10.0, quietDecibels / 20.0));
     const long long shortest = settings.tailSeconds ? end : std::min(end, lastEvent + quietFramesNeeded);
 
-    WavFile wav(path, settings.sampleRate, settings.bits, static_cast<std::uint64_t>(shortest - leadIn));
+    SoundFile out(path, settings.sampleRate, settings.encoding, static_cast<std::uint64_t>(shortest - leadIn));
     lv2host::Instance instance(*world, plugin, rate, settings.blockSize);
     if (instance.outputs() != 2)
         throw Failure("the plug-in has " + std::to_string(instance.outputs()) + " audio outputs, not 2");
@@ -190,12 +171,12 @@ long long renderToWav(const Score& score, const Settings& settings, const std::s
             }
         const long long skip = std::max<long long>(0, leadIn - start);
         if (skip < keep)
-            wav.write(left + skip, right + skip, static_cast<int>(keep - skip));
+            out.write(left + skip, right + skip, static_cast<int>(keep - skip));
         start += keep;
         const long long done = std::max<long long>(0, start - leadIn);
         progress(done, start >= stop ? done : std::max(shortest - leadIn, done + 1));
     }
-    wav.commit();
+    out.commit();
     return stop - leadIn;
 }
 } // namespace render

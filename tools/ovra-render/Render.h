@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Encoding.h"
 #include "Score.h"
 
 namespace render
@@ -14,26 +15,23 @@ struct Settings
 {
     std::string bundle;  // an OVRA.lv2 folder, or empty to search LV2_PATH as hosts do
     int preset = 0;
-    std::vector<std::pair<std::string, double>> overrides;  // parameter id or name, real value
+    std::vector<std::pair<int, float>> overrides;  // parameter index, real value in its range
     int sampleRate = 48000;
     int blockSize = 256;
     // Time rendered after the last event: exactly this long, or, when not given, until the
     // sound has stayed below -90 dBFS for half a second (at most a minute).
     std::optional<double> tailSeconds;
-    int bits = 32;
+    Encoding encoding;
 };
 
 constexpr double quietDecibels = -90.0;
 constexpr double quietSeconds = 0.5;
 constexpr double longestTail = 60.0;
 
-// Text compared as a user types it: ASCII letters folded to upper case; surrounding blanks off.
-std::string folded(std::string text);
-std::string trimmed(const std::string& text);
-
-// Renders the score through the plug-in loaded by a real LV2 host and writes a stereo WAV to
-// path; returns the number of frames written. progress(done, total) is called after every
-// block, with total an estimate until the last call. Throws Failure on bad input.
-long long renderToWav(const Score& score, const Settings& settings, const std::string& path,
+// Renders the score through the plug-in loaded by a real LV2 host and writes a stereo sound
+// file to path in the settings' encoding; returns the number of frames written.
+// progress(done, total) is called after every block, with total an estimate until the last
+// call. Throws Failure on bad input.
+long long renderToFile(const Score& score, const Settings& settings, const std::string& path,
                  const std::function<void(long long, long long)>& progress);
 } // namespace render
