@@ -14,13 +14,17 @@ Reactor::Reactor()
     for (std::size_t i = 0; i < table.size(); ++i)
     {
         const tq::Parameter& p = table[i];
-        // A host that shows values (a VST3 host's controls) shows the panel's text, unit and all.
-        const auto text = [index = static_cast<int>(i)](float v, int) {
-            return juce::String::fromUTF8(tq::valueText(index, v).c_str());
+        // A host that shows values (a VST3 host's controls) shows the panel's text, unit and all,
+        // and takes a value typed in that form back; text it cannot read leaves the value as it is.
+        const int index = static_cast<int>(i);
+        const auto text = [index](float v, int) { return juce::String::fromUTF8(tq::valueText(index, v).c_str()); };
+        const auto value = [this, index, low = p.low, high = p.high](const juce::String& typed) {
+            const auto read = tq::valueFromText(index, typed.toStdString());
+            return read ? juce::jlimit(low, high, static_cast<float>(*read)) : params[static_cast<std::size_t>(index)]->get();
         };
         auto* parameter = new juce::AudioParameterFloat(juce::ParameterID(p.id, 1), juce::String::fromUTF8(p.name.c_str()),
                                                         juce::NormalisableRange<float>(p.low, p.high), p.fallback,
-                                                        juce::AudioParameterFloatAttributes().withStringFromValueFunction(text));
+                                                        juce::AudioParameterFloatAttributes().withStringFromValueFunction(text).withValueFromStringFunction(value));
         params[i] = parameter;
         addParameter(parameter);
     }

@@ -70,6 +70,35 @@ TEST(Parameters, TheHostParametersAreTheTable)
     }
 }
 
+// What a host shows of a value and takes back when its user types one: the panel's text, unit
+// and all, at both ends and between them; a text that is no value of the parameter leaves the
+// value where it is.
+TEST(Parameters, HostsShowAndReadThePanelsValueText)
+{
+    Reactor reactor;
+    const auto& table = tq::parameters();
+    for (int i = 0; i < static_cast<int>(table.size()); ++i)
+    {
+        SCOPED_TRACE("parameter " + std::to_string(i));
+        juce::AudioProcessorParameter* p = reactor.params[static_cast<size_t>(i)];  // as a host has it
+        for (float normalised : { 0.0f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const float real = reactor.params[static_cast<size_t>(i)]->convertFrom0to1(normalised);
+            const juce::String shown = p->getText(normalised, 1024);
+            EXPECT_EQ(shown, juce::String::fromUTF8(tq::valueText(i, real).c_str()));
+            EXPECT_EQ(p->getText(p->getValueForText(shown), 1024), shown) << shown;
+        }
+        p->setValueNotifyingHost(0.3f);
+        const float before = p->getValue();
+        EXPECT_FLOAT_EQ(p->getValueForText("loud"), before);
+        EXPECT_FLOAT_EQ(p->getValueForText(""), before);
+    }
+    // Typed values beyond a range end at it.
+    juce::AudioProcessorParameter* cutoff = reactor.params[static_cast<size_t>(tq::parameterIndex("FILTER"))];
+    EXPECT_EQ(cutoff->getValueForText("90000 Hz"), 1.0f);
+    EXPECT_EQ(cutoff->getValueForText("1 Hz"), 0.0f);
+}
+
 TEST(Parameters, MatrixNamesJoinSourceAndTarget)
 {
     Reactor reactor;
