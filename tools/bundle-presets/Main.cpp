@@ -5,7 +5,8 @@
 // property the framework's client reads. manifest.ttl lists them in place of the framework's
 // one preset per host program, which for OVRA's single unnamed program was an empty entry that
 // did nothing. dsp.ttl loses the maintainer's empty e-mail address, which hosts showed as the
-// bundle's own path. Running it again gives the same files.
+// bundle's own path, gains the licence, and writes every range and default as a float literal.
+// Running it again gives the same files.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boundary/StateText.h"
@@ -128,15 +130,82 @@ std::string manifestTurtle(const std::string& framework)
     return text;
 }
 
-// The framework writes the maintainer's address even when it has none, as "foaf:mbox <>",
-// which a host resolves to the bundle's own file. Without an address the property goes.
+// The licence as the repository's LICENSE gives it: version 3 of the GPL, without "or later".
+const std::string licence = "https://spdx.org/licenses/GPL-3.0-only";
+
+bool isInteger(std::string_view text)
+{
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A Turtle decimal (digits with a point) or double (with an exponent): what reads as a float.
+bool isFloat(std::string_view text)
+{
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    const auto mantissa = text.substr(0, text.find_first_of("eE"));
+    const auto point = mantissa.find('.');
+    const bool digits = mantissa.find_first_not_of("0123456789.") == std::string_view::npos
+                        && mantissa.find_first_of("0123456789") != std::string_view::npos;
+    if (!digits || mantissa.find('.', point + 1) != std::string_view::npos)
+        return false;
+    if (mantissa.size() == text.size())
+        return point != std::string_view::npos;
+    auto exponent = text.substr(mantissa.size() + 1);
+    return isInteger(exponent);
+}
+
+// The framework writes a range or default that is a whole number as an integer literal
+// ("lv2:minimum 0 ;"), which a host reading the literal's type takes for an integer range of a
+// float parameter. The same number with ".0" is a decimal, which reads as a float.
+std::string floatRange(const std::string& line)
+{
+    const auto start = line.find_first_not_of('\t');
+    if (start == std::string::npos)
+        return line;
+    bool range = false;
+    for (const std::string_view predicate : { "lv2:minimum ", "lv2:maximum ", "lv2:default " })
+        range = range || line.compare(start, predicate.size(), predicate) == 0;
+    if (!range)
+        return line;
+    const auto value = line.find(' ', start) + 1;
+    const auto end = line.find(' ', value);
+    const std::string number = line.substr(value, end == std::string::npos ? std::string::npos : end - value);
+    if (isFloat(number))
+        return line;
+    if (!isInteger(number))
+        throw std::runtime_error("dsp.ttl: not a number in \"" + line.substr(start) + "\"");
+    return line.substr(0, value) + number + ".0" + (end == std::string::npos ? "" : line.substr(end));
+}
+
+// The plug-in's own description gains the licence, as the first of its properties. The
+// framework writes the maintainer's address even when it has none, as "foaf:mbox <>", which a
+// host resolves to the bundle's own file; without an address the property goes.
 std::string dspTurtle(const std::string& framework)
 {
+    const bool licensed = framework.find("doap:license") != std::string::npos;
+    bool subjectFound = false;
     std::string text;
     std::istringstream lines(framework);
     for (std::string line; std::getline(lines, line);)
-        if (line.find_first_not_of('\t') == std::string::npos || line.substr(line.find_first_not_of('\t')) != "foaf:mbox <> ;")
-            text += line + "\n";
+    {
+        const auto start = line.find_first_not_of('\t');
+        if (start != std::string::npos && line.substr(start) == "foaf:mbox <> ;")
+            continue;
+        text += floatRange(line) + "\n";
+        if (line == "<" + uri + ">")
+        {
+            subjectFound = true;
+            if (!licensed)
+                text += "\tdoap:license <" + licence + "> ;\n";
+        }
+    }
+    if (!licensed && framework.find("@prefix doap:") == std::string::npos)
+        throw std::runtime_error("dsp.ttl does not declare @prefix doap:");
+    if (!subjectFound)
+        throw std::runtime_error("dsp.ttl does not describe <" + uri + ">");
     return text;
 }
 } // namespace
