@@ -25,6 +25,7 @@
 
 #include "Lv2Host.h"
 #include "presets/Sound.h"
+#include "presets/Tables.h"
 #include "support/ExpectedParameters.h"
 #include "support/StateString.h"
 
@@ -279,6 +280,14 @@ TEST_F(Bundle, HostPresetsAreTheSixteenSoundsWithThePanelsNames)
         SCOPED_TRACE(n);
         const std::string presetUri = uri + ":preset" + std::to_string(n + 1);
         EXPECT_EQ(labels[presetUri], presetName(n));
+        // Hosts that show banks (jalv's menu) group them as the panel's two sub-menus do.
+        LilvNode* bank = get(world->node(presetUri.c_str()), LV2_PRESETS__bank);
+        ASSERT_NE(bank, nullptr);
+        LilvNode* bankLabel = get(bank, "http://www.w3.org/2000/01/rdf-schema#label");
+        ASSERT_NE(bankLabel, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(bankLabel), tq::category[static_cast<std::size_t>(n / 8)]);
+        lilv_node_free(bankLabel);
+        lilv_node_free(bank);
         LilvState* state = lilv_state_new_from_world(world->lilv(), world->mapFeature(), world->node(presetUri.c_str()));
         ASSERT_NE(state, nullptr);
         EXPECT_STREQ(lilv_state_get_label(state), std::string(presetName(n)).c_str());

@@ -1,12 +1,12 @@
 // ovra-bundle-presets BUNDLE_DIR: completes the Turtle that the framework writes into the
 // bundle. Hosts find the sixteen presets in their own preset menus: presets.ttl holds each as an
-// LV2 preset, labelled as the panel's menu shows it, whose state is a version 3 blob (the sound
-// and its preset number, nothing of the instance's language or editor width) in the state
-// property the framework's client reads. manifest.ttl lists them in place of the framework's
-// one preset per host program, which for OVRA's single unnamed program was an empty entry that
-// did nothing. dsp.ttl loses the maintainer's empty e-mail address, which hosts showed as the
-// bundle's own path, gains the licence, and writes every range and default as a float literal.
-// Running it again gives the same files.
+// LV2 preset, labelled as the panel's menu shows it and in the bank of its sub-menu there, whose
+// state is a version 3 blob (the sound and its preset number, nothing of the instance's language
+// or editor width) in the state property the framework's client reads. manifest.ttl lists them
+// in place of the framework's one preset per host program, which for OVRA's single unnamed
+// program was an empty entry that did nothing. dsp.ttl loses the maintainer's empty e-mail
+// address, which hosts showed as the bundle's own path, gains the licence, and writes every
+// range and default as a float literal. Running it again gives the same files.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +20,18 @@
 
 #include "boundary/StateText.h"
 #include "presets/Sound.h"
+#include "presets/Tables.h"
 
 namespace
 {
 const std::string uri = OVRA_LV2_URI;
 
 std::string presetUri(int n) { return uri + ":preset" + std::to_string(n + 1); }
+
+// The panel's menu holds the presets in two sub-menus of eight, "Original" and "Subbas"; hosts
+// that show banks (jalv's menu does, sorted by their labels) get the same two groups.
+constexpr int presetsPerBank = 8;
+std::string bankUri(int n) { return uri + ":bank" + std::to_string(n / presetsPerBank + 1); }
 
 std::string read(const std::string& path)
 {
@@ -95,6 +101,7 @@ std::string presetsTurtle()
                 "\ta pset:Preset ;\n"
                 "\tlv2:appliesTo <" + uri + "> ;\n"
                 "\trdfs:label " + literal(presetName(n)) + " ;\n"
+                "\tpset:bank <" + bankUri(n) + "> ;\n"
                 "\tstate:state [\n"
                 "\t\t<" + uri + ":StateString> " + literal(guard::stateText(bytes.data(), bytes.size())) + "\n"
                 "\t] .\n";
@@ -102,7 +109,8 @@ std::string presetsTurtle()
     return text;
 }
 
-// The framework's manifest is paragraphs separated by blank lines; its presets go, ours follow.
+// The framework's manifest is paragraphs separated by blank lines; its presets go (and ours,
+// when it runs again), ours follow.
 std::string manifestTurtle(const std::string& framework)
 {
     for (const char* prefix : { "@prefix lv2:", "@prefix pset:", "@prefix rdfs:" })
@@ -115,17 +123,22 @@ std::string manifestTurtle(const std::string& framework)
         std::size_t end = framework.find("\n\n", at);
         end = end == std::string::npos ? framework.size() : end + 2;
         const std::string paragraph = framework.substr(at, end - at);
-        if (paragraph.find("a pset:Preset") == std::string::npos)
+        if (paragraph.find("a pset:Preset") == std::string::npos && paragraph.find("a pset:Bank") == std::string::npos)
             text += paragraph;
         at = end;
     }
     while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
         text.pop_back();
+    for (int n = 0; n < 16; n += presetsPerBank)
+        text += "\n<" + bankUri(n) + ">\n"
+                "\ta pset:Bank ;\n"
+                "\trdfs:label " + literal(tq::category[static_cast<std::size_t>(n / presetsPerBank)]) + " .\n";
     for (int n = 0; n < 16; ++n)
         text += "\n<" + presetUri(n) + ">\n"
                 "\ta pset:Preset ;\n"
                 "\tlv2:appliesTo <" + uri + "> ;\n"
                 "\trdfs:label " + literal(presetName(n)) + " ;\n"
+                "\tpset:bank <" + bankUri(n) + "> ;\n"
                 "\trdfs:seeAlso <presets.ttl> .\n";
     return text;
 }
