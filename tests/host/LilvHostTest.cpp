@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,9 +21,11 @@
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <sord/sord.h>
 
 #include "Lv2Host.h"
 #include "presets/Sound.h"
+#include "presets/Tables.h"
 #include "support/ExpectedParameters.h"
 #include "support/StateString.h"
 
@@ -277,6 +280,14 @@ TEST_F(Bundle, HostPresetsAreTheSixteenSoundsWithThePanelsNames)
         SCOPED_TRACE(n);
         const std::string presetUri = uri + ":preset" + std::to_string(n + 1);
         EXPECT_EQ(labels[presetUri], presetName(n));
+        // Hosts that show banks (jalv's menu) group them as the panel's two sub-menus do.
+        LilvNode* bank = get(world->node(presetUri.c_str()), LV2_PRESETS__bank);
+        ASSERT_NE(bank, nullptr);
+        LilvNode* bankLabel = get(bank, "http://www.w3.org/2000/01/rdf-schema#label");
+        ASSERT_NE(bankLabel, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(bankLabel), tq::category[static_cast<std::size_t>(n / 8)]);
+        lilv_node_free(bankLabel);
+        lilv_node_free(bank);
         LilvState* state = lilv_state_new_from_world(world->lilv(), world->mapFeature(), world->node(presetUri.c_str()));
         ASSERT_NE(state, nullptr);
         EXPECT_STREQ(lilv_state_get_label(state), std::string(presetName(n)).c_str());
@@ -292,6 +303,66 @@ TEST_F(Bundle, HostPresetsAreTheSixteenSoundsWithThePanelsNames)
         EXPECT_EQ(statestring::readInt(back, 392), 1) << "the language stays";
         EXPECT_EQ(statestring::readInt(back, 396), 920) << "the width stays";
     }
+}
+
+// Every range and default in the bundle's Turtle is a float literal, as the parameters are
+// floats: a host that reads the literal's type otherwise gets an integer range. Each file of the
+// bundle is read with sord on its own, every subject in it.
+std::string text(const SordNode* node)
+{
+    return reinterpret_cast<const char*>(sord_node_get_string(node));
+}
+
+TEST(BundleTurtle, EveryRangeAndDefaultIsAFloatLiteral)
+{
+    const std::set<std::string> floats { "http://www.w3.org/2001/XMLSchema#decimal",
+                                         "http://www.w3.org/2001/XMLSchema#double" };
+    std::map<std::string, int> found;  // per predicate, over all files
+    for (const auto& entry : std::filesystem::directory_iterator(bundleDir()))
+    {
+        if (entry.path().extension() != ".ttl")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string fileUri = "file://" + std::filesystem::canonical(entry.path()).string();
+        SordWorld* world = sord_world_new();
+        SordModel* model = sord_new(world, SORD_SPO, false);
+        SerdNode base = serd_node_from_string(SERD_URI, reinterpret_cast<const std::uint8_t*>(fileUri.c_str()));
+        SerdEnv* env = serd_env_new(&base);
+        SerdReader* reader = sord_new_reader(model, env, SERD_TURTLE, nullptr);
+        ASSERT_EQ(serd_reader_read_file(reader, reinterpret_cast<const std::uint8_t*>(fileUri.c_str())), SERD_SUCCESS);
+        for (const char* predicate : { LV2_CORE__minimum, LV2_CORE__maximum, LV2_CORE__default })
+        {
+            SordNode* property = sord_new_uri(world, reinterpret_cast<const std::uint8_t*>(predicate));
+            SordIter* it = sord_search(model, nullptr, property, nullptr, nullptr);
+            for (; !sord_iter_end(it); sord_iter_next(it))
+            {
+                const SordNode* subject = sord_iter_get_node(it, SORD_SUBJECT);
+                const SordNode* value = sord_iter_get_node(it, SORD_OBJECT);
+                const SordNode* type = sord_node_get_datatype(value);
+                const std::string typeUri = type != nullptr ? text(type) : "";
+                EXPECT_EQ(floats.count(typeUri), 1u)
+                    << text(subject) << " " << predicate << " " << text(value) << " is typed <" << typeUri << ">";
+                ++found[predicate];
+            }
+            sord_iter_free(it);
+            sord_node_free(world, property);
+        }
+        serd_reader_free(reader);
+        serd_env_free(env);
+        sord_free(model);
+        sord_world_free(world);
+    }
+    // All 96 parameters have all three, and so do the control ports.
+    for (const char* predicate : { LV2_CORE__minimum, LV2_CORE__maximum, LV2_CORE__default })
+        EXPECT_GE(found[predicate], 96) << predicate;
+}
+
+// The licence, as the repository's LICENSE gives it.
+TEST_F(Bundle, DeclaresItsLicence)
+{
+    LilvNodes* licences = lilv_plugin_get_value(plugin(), world->node("http://usefulinc.com/ns/doap#license"));
+    EXPECT_EQ(uris(licences), std::set<std::string> { "https://spdx.org/licenses/GPL-3.0-only" });
+    lilv_nodes_free(licences);
 }
 
 // The maintainer's e-mail address is left out rather than given as an empty URI, which hosts
