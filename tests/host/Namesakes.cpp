@@ -4,7 +4,7 @@
 // plug-in ran it in place of its own: silence, notes that never sound, states that never load.
 // Our headers give the exact signatures; nothing of ours is linked.
 
-#include "boundary/StateText.h"
+#include "formats/lv2/StateText.h"
 #include "engine/Echo.h"
 #include "engine/FastVector.h"
 #include "engine/Notes.h"
