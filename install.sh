@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look and the standalone
-# application `ovra` and the offline renderer `ovra-render` beside it, and shows that a real LV2
-# host sees the bundle.
+# Builds OVRA (Release), installs the OVRA.lv2 bundle where LV2 hosts look (and the OVRA.vst3
+# bundle where VST3 hosts look, when the build makes one), the standalone application `ovra` and
+# the offline renderer `ovra-render`, and shows that a real LV2 host sees the bundle.
 # Usage: ./install.sh [LV2_DIR]                 (default: ~/.lv2)
 #        ./install.sh --uninstall [LV2_DIR]     removes what ./install.sh LV2_DIR installed
-# LV2_DIR is taken relative to the folder the script is run from. The programs go to PREFIX/bin
-# when LV2_DIR is PREFIX/lib/lv2, to ~/.local/bin otherwise.
+# LV2_DIR is taken relative to the folder the script is run from. When it is PREFIX/lib/lv2, the
+# programs go to PREFIX/bin and a VST3 bundle to PREFIX/lib/vst3; otherwise to ~/.local/bin and
+# ~/.vst3.
 #   OVRA_BUILD_DIR  the build folder to build and install from (default: build in the repository)
 set -euo pipefail
 uninstall=0
@@ -22,8 +23,8 @@ build=${build:-$PWD/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case $prefix in
-    */lib/lv2) bindir=${prefix%/lib/lv2}/bin ;;
-    *) bindir=$HOME/.local/bin ;;
+    */lib/lv2) bindir=${prefix%/lib/lv2}/bin vst3dir=${prefix%/lv2}/vst3 ;;
+    *) bindir=$HOME/.local/bin vst3dir=$HOME/.vst3 ;;
 esac
 
 # What was installed is listed in the bundle, one line for each file (with its checksum, so
@@ -66,7 +67,13 @@ if [[ -f $build/CMakeCache.txt ]]; then
 else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --parallel "$jobs" --target OVRA_LV2 OVRA_Standalone ovra-render ovra-inspect
+targets=(OVRA_LV2 OVRA_Standalone ovra-render ovra-inspect)
+vst3=0
+if grep -qw OVRA_VST3 <<<"$(cmake --build "$build" --target help)"; then
+    vst3=1
+    targets+=(OVRA_VST3)
+fi
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 # The folders that do not exist yet, outermost first: they are the install's own.
 made=()
@@ -84,36 +91,55 @@ new_folders() {  # DIR: appends DIR and each missing folder above it to `made`, 
 new_folders "$prefix"
 new_folders "$bindir"
 mkdir -p "$prefix" "$bindir"
+if ((vst3)); then
+    new_folders "$vst3dir"
+    mkdir -p "$vst3dir"
+fi
 
-# The build's install rules lay out PREFIX/lib/lv2/OVRA.lv2 and PREFIX/bin; each component goes
-# into a staging folder beside its destination first and is then moved into place, so a host
-# never sees half a bundle and a running ovra keeps its file.
-bundle=$(mktemp -d "$prefix/.OVRA-install.XXXXXX")
-standalone=$(mktemp -d "$bindir/.OVRA-install.XXXXXX")
-render=$(mktemp -d "$bindir/.OVRA-install.XXXXXX")
-staging=("$bundle" "$standalone" "$render")
+# The build's install rules lay out PREFIX/lib/lv2/OVRA.lv2, PREFIX/lib/vst3/OVRA.vst3 and
+# PREFIX/bin; each component goes into a staging folder beside its destination first and is then
+# moved into place, so a host never sees half a bundle and a running ovra keeps its file.
+staging=()
 trap 'rm -rf "${staging[@]}"' EXIT
-cmake --install "$build" --component bundle --prefix "$bundle" >/dev/null
-cmake --install "$build" --component standalone --prefix "$standalone" >/dev/null
-cmake --install "$build" --component render --prefix "$render" >/dev/null
+stage() {  # VARIABLE COMPONENT DESTINATION_DIR: installs the component under a new folder there
+    local folder
+    folder=$(mktemp -d "$3/.OVRA-install.XXXXXX")
+    staging+=("$folder")
+    cmake --install "$build" --component "$2" --prefix "$folder" >/dev/null
+    printf -v "$1" %s "$folder"
+}
+stage bundle bundle "$prefix"
+stage standalone standalone "$bindir"
+stage render render "$bindir"
+((vst3)) && stage vst3bundle vst3 "$vst3dir"
 
+listed() {  # STAGED TARGET: the manifest's lines for a staged file or bundle installed as TARGET
+    local path
+    find "$1" -printf '%y %P\n' | while read -r type path; do
+        case $type in
+            d) echo "dir - $2${path:+/$path}" ;;
+            *) echo "file $(sha256sum <"$1${path:+/$path}" | cut -d' ' -f1) $2${path:+/$path}" ;;
+        esac
+    done
+}
 {
     [[ ${#made[@]} -gt 0 ]] && printf 'dir - %s\n' "${made[@]}"
-    echo "dir - $prefix/OVRA.lv2"
-    for file in "$bundle"/lib/lv2/OVRA.lv2/* "$standalone/bin/ovra" "$render/bin/ovra-render"; do
-        case $file in
-            "$bundle"/*) target=$prefix/OVRA.lv2/${file##*/} ;;
-            *) target=$bindir/${file##*/} ;;
-        esac
-        echo "file $(sha256sum <"$file" | cut -d' ' -f1) $target"
-    done
-} | awk '!seen[$0]++' >"$bundle/lib/lv2/OVRA.lv2/.install-manifest"
+    listed "$bundle/lib/lv2/OVRA.lv2" "$prefix/OVRA.lv2"
+    ((vst3)) && listed "$vst3bundle/lib/vst3/OVRA.vst3" "$vst3dir/OVRA.vst3"
+    listed "$standalone/bin/ovra" "$bindir/ovra"
+    listed "$render/bin/ovra-render" "$bindir/ovra-render"
+} | awk '!seen[$0]++' >"$bundle/manifest"
+mv "$bundle/manifest" "$bundle/lib/lv2/OVRA.lv2/.install-manifest"
 
-rm -rf "$prefix/OVRA.lv2.old"
-[[ -d $prefix/OVRA.lv2 ]] && mv "$prefix/OVRA.lv2" "$prefix/OVRA.lv2.old"
-mv "$bundle/lib/lv2/OVRA.lv2" "$prefix/OVRA.lv2"
-rm -rf "$prefix/OVRA.lv2.old"
-echo "Installed $prefix/OVRA.lv2"
+replace_bundle() {  # STAGED TARGET: moves the staged bundle to TARGET in place of the one there
+    rm -rf "$2.old"
+    [[ -d $2 ]] && mv "$2" "$2.old"
+    mv "$1" "$2"
+    rm -rf "$2.old"
+    echo "Installed $2"
+}
+replace_bundle "$bundle/lib/lv2/OVRA.lv2" "$prefix/OVRA.lv2"
+((vst3)) && replace_bundle "$vst3bundle/lib/vst3/OVRA.vst3" "$vst3dir/OVRA.vst3"
 mv -f "$standalone/bin/ovra" "$bindir/ovra"
 echo "Installed $bindir/ovra, the standalone OVRA (JACK or ALSA audio, MIDI inputs, an on-screen keyboard)"
 mv -f "$render/bin/ovra-render" "$bindir/ovra-render"

@@ -74,8 +74,11 @@ for entry in "${cases[@]}"; do
     run "$t/cwd" --uninstall ${dir:+"$dir"}
     [[ $(tree "$t") == "$expected" ]] \
         || fail "$name: after --uninstall (< expected, > found): $(diff <(echo "$expected") <(tree "$t"))"
+    # It names what it keeps, and only that.
     if [[ $kept == *ovra-render* ]]; then
         grep -q "Kept $t/home/.local/bin/ovra-render" "$work/log" || fail "$name: no word that the changed program was kept"
+    elif [[ -z $kept ]] && grep -q "^Kept" "$work/log"; then
+        fail "$name: --uninstall kept something: $(grep "^Kept" "$work/log")"
     fi
 done
 
