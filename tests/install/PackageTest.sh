@@ -2,9 +2,10 @@
 # The Debian package as CPack makes it from this build: what it holds and where, its binaries
 # stripped and its plug-in not executable, its dependencies computed, and lintian's verdict, no
 # error and no warning that the package does not override.
-# Usage: PackageTest.sh BUILD_DIR
+# Usage: PackageTest.sh BUILD_DIR HAS_VST3 (1 when the build makes a VST3 bundle, 0 otherwise)
 set -euo pipefail
 build=$1
+hasVst3=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovra-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -36,22 +37,28 @@ expected=(
     ./usr/share/man/man1/ovra-render.1.gz
     ./usr/share/lintian/overrides/ovra
 )
+((hasVst3)) && expected+=(./usr/lib/vst3/OVRA.vst3/Contents/x86_64-linux/OVRA.so)
 for path in "${expected[@]}"; do
     grep -q " $path\$" "$work/contents" || fail "the package has no $path"
 done
-awk '$1 !~ /^d/ && $3 !~ /^\.\/usr\/(bin|lib\/lv2\/OVRA\.lv2|lib\/vst3\/OVRA\.vst3|share\/(doc\/ovra|man\/man1|lintian\/overrides))\/[^\/]+$/ { print }' \
+awk '$1 !~ /^d/ && $3 !~ /^\.\/usr\/(bin\/[^\/]+|lib\/lv2\/OVRA\.lv2\/[^\/]+|lib\/vst3\/OVRA\.vst3\/.+|share\/(doc\/ovra|man\/man1|lintian\/overrides)\/[^\/]+)$/ { print }' \
     "$work/contents" | grep . && fail "the package holds files outside the places it installs to (above)"
 awk '$2 != "root/root" { print }' "$work/contents" | grep . && fail "files not owned by root (above)"
 grep -E '^-rwxr-xr-x .* ./usr/bin/ovra(-render)?$' "$work/contents" | wc -l | grep -qx 2 \
     || fail "ovra and ovra-render are not both executable"
-grep -E '^-rw-r--r-- .* ./usr/lib/lv2/OVRA.lv2/libOVRA.so$' "$work/contents" >/dev/null \
-    || fail "the plug-in is not a plain readable file (0644): $(grep libOVRA "$work/contents")"
+# Plug-ins are loaded, never run: no shared object is executable.
+awk '$3 ~ /\.so$/ && $1 != "-rw-r--r--" { print }' "$work/contents" | grep . \
+    && fail "shared objects that are not plain readable files, 0644 (above)"
 
+# Every ELF file, whichever rule installed it, without its symbols.
 dpkg-deb -x "$deb" "$work/root"
-for binary in usr/bin/ovra usr/bin/ovra-render usr/lib/lv2/OVRA.lv2/libOVRA.so; do
-    readelf -S -W "$work/root/$binary" | grep -qE ' \.(symtab|debug_info|comment) ' \
-        && fail "$binary is not stripped"
-done
+elves=0
+while read -r file; do
+    [[ $(head -c 4 "$file" | od -An -t x1 | tr -d ' ') == 7f454c46 ]] || continue
+    elves=$((elves + 1))
+    readelf -S -W "$file" | grep -qE ' \.(symtab|debug_info|comment) ' && fail "${file#"$work/root"} is not stripped"
+done < <(find "$work/root" -type f)
+((elves == 3 + hasVst3)) || fail "$elves ELF files in the package, expected $((3 + hasVst3))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
