@@ -91,6 +91,11 @@ ovra_packages_holding(ovra_jack_package libjack.so.0)
 # The panel's text is drawn in the system's sans-serif typeface; a minimal system has none.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ovra_x11_packages}, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${ovra_jack_package}")
+if(TARGET OVRA_VST3)
+    set(ovra_plugin_formats "LV2 and VST3 plug-in")
+else()
+    set(ovra_plugin_formats "LV2 plug-in")
+endif()
 # Long description lines start with a space in the control file; CPack adds it, and a line of a
 # single "." is an empty line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "monophonic synthesizer, LV2 plug-in and standalone
@@ -103,10 +108,11 @@ modulation matrix fed by two LFOs, sample-and-hold, an envelope, velocity,
 the modulation wheel and an X/Y pad. Sixteen presets; 96 parameters for host
 automation; a panel in Swedish or English.
 .
-This package holds the LV2 plug-in with its X11 editor (for Ardour, Carla,
-Reaper, Qtractor, jalv and other LV2 hosts), the standalone application ovra
-(JACK or ALSA audio, MIDI inputs, an on-screen keyboard), and ovra-render,
-which renders MIDI files or note lists through the plug-in into audio files.")
+This package holds the ${ovra_plugin_formats} with its X11 editor (for Ardour,
+Carla, Reaper, Qtractor, jalv and other hosts), the standalone application
+ovra (JACK or ALSA audio, MIDI inputs, an on-screen keyboard), and
+ovra-render, which renders MIDI files or note lists through the plug-in into
+audio files.")
 
 # One package of every component, the vst3 one included whether or not this build has a rule
 # for it.
