@@ -38,6 +38,9 @@ void Reactor::giveEditorsCompanion(CompanionMaker maker) { editorCompanion.store
 
 juce::AudioProcessorEditor* Reactor::createEditor()
 {
+    // A format whose framework connects to the X server only for its first window (VST3 may)
+    // gets the guard here; where it was set as the plug-in was made, this does nothing.
+    outliveXServer();
     auto* window = new Window(*this);
     if (const auto maker = editorCompanion.load())
         window->keep(maker(*window));
