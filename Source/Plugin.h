@@ -32,6 +32,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The framework's bypassed block, which outputs silence and drops the MIDI; the keys still
+    // reach the voice, so that a note released during the bypass does not sound on after it.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

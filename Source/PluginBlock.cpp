@@ -58,3 +58,15 @@ void Reactor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     voice.end();
     midi.clear();
 }
+
+// Every format's bypass comes here (LV2's lv2:enabled, VST3's bypass parameter when the
+// processor has none of its own). The voice renders nothing meanwhile, but it hears the keys and
+// all-notes-off in their order, so the note stack is the host's when the bypass ends.
+void Reactor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (voice.playable())
+        for (const auto meta : midi)
+            if (meta.numBytes <= 3)
+                voice.handle(meta.data, meta.numBytes);
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
+}
