@@ -1,5 +1,7 @@
 #include "Plugin.h"
 
+#include <utility>
+
 #include "Parameters.h"
 #include "formats/XConnection.h"
 #include "editor/Window.h"
@@ -54,8 +56,17 @@ bool Reactor::isBusesLayoutSupported(const BusesLayout& layout) const
 
 void Reactor::releaseResources() {}
 
+namespace
+{
+thread_local Reactor* madeOnThisThread = nullptr;
+}
+
+Reactor* Reactor::takeMadeOnThisThread() { return std::exchange(madeOnThisThread, nullptr); }
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     outliveXServer();
-    return new Reactor();
+    auto* reactor = new Reactor();
+    madeOnThisThread = reactor;
+    return reactor;
 }

@@ -8,6 +8,7 @@
 #include "Instrument.h"
 #include "editor/Companion.h"
 #include "engine/Voice.h"
+#include "formats/MidiSource.h"
 
 // The instrument as the host sees it: 96 float parameters, one stereo output, MIDI in. It
 // adapts the framework to the voice, which makes the sound: the audio thread owns the voice;
@@ -50,11 +51,19 @@ public:
     // before the host opens an editor.
     static void giveEditorsCompanion(CompanionMaker maker);
 
+    // Audio thread: where the next blocks' MIDI comes from besides the framework's buffer, for a
+    // format that reads its host's events itself; null for none.
+    void readMidiFrom(MidiSource* source) { hostMidi = source; }
+    // The processor createPluginFilter made last on the calling thread, once: the format that
+    // had the framework make it takes it, to hand it a MidiSource.
+    static Reactor* takeMadeOnThisThread();
+
 private:
     // The current real value of every parameter, one atomic read each.
     tq::Snapshot readParameters() const;
 
     tq::Voice voice { &scope };  // audio thread
+    MidiSource* hostMidi = nullptr;  // audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Reactor)
 };

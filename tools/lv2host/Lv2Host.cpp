@@ -339,7 +339,7 @@ void Instance::beginSequence()
     sequenceFull = false;
 }
 
-bool Instance::beginEvent(int frame, std::uint32_t bodyBytes)
+bool Instance::beginEvent(std::int64_t frame, std::uint32_t bodyBytes)
 {
     // Check the room first, so that a full buffer never holds half an event.
     const std::uint32_t needed = 8 + sizeof(LV2_Atom) + lv2_atom_pad_size(bodyBytes);
@@ -406,6 +406,11 @@ bool Instance::tempo(double beatsPerMinute, int frame)
 }
 
 bool Instance::atom(int frame, const void* atom, std::uint32_t bytes)
+{
+    return atomAt(frame, atom, bytes);
+}
+
+bool Instance::atomAt(std::int64_t frame, const void* atom, std::uint32_t bytes)
 {
     if (bytes < sizeof(LV2_Atom) || !beginEvent(frame, bytes - static_cast<std::uint32_t>(sizeof(LV2_Atom))))
         return false;

@@ -123,6 +123,8 @@ public:
     // Any atom, header first, copied as it is: a test may give a header that claims more
     // bytes than follow it, as a damaged host buffer would.
     bool atom(int frame, const void* atom, std::uint32_t bytes);
+    // The same at any time a sequence can hold, inside the block or not.
+    bool atomAt(std::int64_t frames, const void* atom, std::uint32_t bytes);
 
     // The control input with this symbol (the designated lv2:enabled, say), as the plug-in reads
     // it in the next run(); throws when there is none.
@@ -161,7 +163,7 @@ public:
 
 private:
     void beginSequence();
-    bool beginEvent(int frame, std::uint32_t bodyBytes);
+    bool beginEvent(std::int64_t frames, std::uint32_t bodyBytes);
     void doScheduledWork();
 
     // Pieces of work (or responses) as [uint32 size][bytes, padded to 8], in preallocated room.
