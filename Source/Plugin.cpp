@@ -1,7 +1,5 @@
 #include "Plugin.h"
 
-#include <utility>
-
 #include "Parameters.h"
 #include "formats/XConnection.h"
 #include "editor/Window.h"
@@ -58,15 +56,17 @@ void Reactor::releaseResources() {}
 
 namespace
 {
-thread_local Reactor* madeOnThisThread = nullptr;
+// Not thread_local: a host unloads the library, and a thread's storage of an unloaded library
+// is left for the C library and the sanitizers' thread scanners to trip over.
+std::atomic<Reactor*> lastMade { nullptr };
 }
 
-Reactor* Reactor::takeMadeOnThisThread() { return std::exchange(madeOnThisThread, nullptr); }
+Reactor* Reactor::takeLastMade() { return lastMade.exchange(nullptr); }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     outliveXServer();
     auto* reactor = new Reactor();
-    madeOnThisThread = reactor;
+    lastMade = reactor;
     return reactor;
 }

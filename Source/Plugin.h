@@ -54,9 +54,9 @@ public:
     // Audio thread: where the next blocks' MIDI comes from besides the framework's buffer, for a
     // format that reads its host's events itself; null for none.
     void readMidiFrom(MidiSource* source) { hostMidi = source; }
-    // The processor createPluginFilter made last on the calling thread, once: the format that
-    // had the framework make it takes it, to hand it a MidiSource.
-    static Reactor* takeMadeOnThisThread();
+    // The processor createPluginFilter made last, once: the format that had the framework make
+    // it takes it, to hand it a MidiSource, and makes sure no other is made meanwhile.
+    static Reactor* takeLastMade();
 
 private:
     // The current real value of every parameter, one atomic read each.

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <cxxabi.h>
@@ -190,11 +191,17 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
     try
     {
         auto instance = std::make_unique<Instance>(map, sequenceBytes);
-        Reactor::takeMadeOnThisThread();
-        instance->inner = client().instantiate(&client(), rate, bundle, features);
+        {
+            // Hosts may instantiate on several threads at once; the processor made between the
+            // two takes is this instance's.
+            static std::mutex making;
+            const std::lock_guard<std::mutex> lock(making);
+            Reactor::takeLastMade();
+            instance->inner = client().instantiate(&client(), rate, bundle, features);
+            instance->processor = Reactor::takeLastMade();
+        }
         if (instance->inner == nullptr)
             return nullptr;
-        instance->processor = Reactor::takeMadeOnThisThread();
         if (instance->processor == nullptr)
         {
             client().cleanup(instance->inner);
