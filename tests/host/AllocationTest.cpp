@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <malloc.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +32,22 @@ std::atomic<long> allocations { 0 };
 // Where the first counted allocation came from, to show when a test fails.
 void* firstCaller[32];
 int firstCallerDepth = 0;
+
+// Bytes allocated and not yet freed, by every thread, as malloc_usable_size counts them.
+std::atomic<long long> liveBytes { 0 };
+
+void* live(void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void gone(void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+}
 
 void note() noexcept
 {
@@ -62,36 +79,41 @@ extern "C"
 void* malloc(size_t size)
 {
     note();
-    return __libc_malloc(size);
+    return live(__libc_malloc(size));
 }
 void* calloc(size_t count, size_t size)
 {
     note();
-    return __libc_calloc(count, size);
+    return live(__libc_calloc(count, size));
 }
 void* realloc(void* p, size_t size)
 {
     note();
-    return __libc_realloc(p, size);
+    gone(p);
+    void* moved = __libc_realloc(p, size);
+    if (moved == nullptr && size != 0 && p != nullptr)
+        live(p);  // failed: the old block stays
+    return live(moved);
 }
 void* memalign(size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign(alignment, size);
+    return live(__libc_memalign(alignment, size));
 }
 void* aligned_alloc(size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign(alignment, size);
+    return live(__libc_memalign(alignment, size));
 }
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
     note();
-    *out = __libc_memalign(alignment, size);
+    *out = live(__libc_memalign(alignment, size));
     return *out != nullptr ? 0 : ENOMEM;
 }
 void free(void* p)
 {
+    gone(p);
     __libc_free(p);
 }
 }
@@ -253,6 +275,42 @@ TEST(RunAllocation, FloodsOfEventsAllocateNothing)
             EXPECT_EQ(energy, 0.0);
         else
             EXPECT_GT(energy, 0.0) << "the flood must be played, or it proves nothing";
+    }
+}
+
+// Rounds of 64 instances made, played and destroyed in one process, as a host loading projects
+// one after another does: once the first rounds have filled what the framework and the C++
+// library keep for the process, no round leaves more memory allocated than the one before.
+// Alone, so that the framework starts and stops with each round, and beside an instance that
+// lives throughout, so that it does not.
+TEST(InstanceMemory, RoundsOfInstancesLeaveNothingAllocated)
+{
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    const LilvPlugin* plugin = world.require(uri);
+    for (const bool beside : { false, true })
+    {
+        SCOPED_TRACE(beside ? "beside a living instance" : "alone");
+        std::unique_ptr<lv2host::Instance> living;
+        if (beside)
+            living = std::make_unique<lv2host::Instance>(world, plugin, 48000.0, 256);
+        std::vector<long long> after;
+        after.reserve(12);  // its own growth would count
+        for (int round = 0; round < 12; ++round)
+        {
+            {
+                std::vector<std::unique_ptr<lv2host::Instance>> made;
+                for (int i = 0; i < 64; ++i)
+                {
+                    made.push_back(std::make_unique<lv2host::Instance>(world, plugin, 48000.0, 256));
+                    made.back()->midi(0, 0x90, static_cast<std::uint8_t>(40 + i), 100);
+                    made.back()->run(256);
+                    made.back()->save();
+                }
+            }
+            after.push_back(liveBytes.load());
+        }
+        for (std::size_t r = 3; r < after.size(); ++r)
+            EXPECT_LE(after[r], after[2]) << "round " << r << " left " << after[r] - after[2] << " bytes more";
     }
 }
 
