@@ -237,11 +237,19 @@ void connect(LV2_Handle handle, std::uint32_t port, void* data)
     }
 }
 
+// A block that cannot be played: silence on the connected outputs and an empty notify sequence.
 void silence(Instance& instance, std::uint32_t frames)
 {
     for (float* output : instance.outputs)
         if (output != nullptr)
             std::fill(output, output + frames, 0.0f);
+    if (auto* notify = instance.hostNotify)
+    {
+        const bool room = notify->atom.size >= sizeof(LV2_Atom_Sequence);
+        notify->atom = { room ? std::uint32_t { sizeof(LV2_Atom_Sequence_Body) } : 0, instance.types.sequence };
+        if (room)
+            notify->body = { 0, 0 };
+    }
 }
 
 void runClient(LV2_Handle handle, std::uint32_t frames)
@@ -253,13 +261,6 @@ void runClient(LV2_Handle handle, std::uint32_t frames)
         || std::find(instance.outputs.begin(), instance.outputs.end(), nullptr) != instance.outputs.end())
     {
         silence(instance, frames);
-        if (instance.hostNotify != nullptr)
-        {
-            const bool room = instance.hostNotify->atom.size >= sizeof(LV2_Atom_Sequence);
-            instance.hostNotify->atom = { room ? std::uint32_t { sizeof(LV2_Atom_Sequence_Body) } : 0, instance.types.sequence };
-            if (room)
-                instance.hostNotify->body = { 0, 0 };
-        }
         return;
     }
     auto* clean = reinterpret_cast<LV2_Atom_Sequence*>(instance.clean.data());
@@ -271,7 +272,10 @@ void runClient(LV2_Handle handle, std::uint32_t frames)
             guard::copyClientEvents(*input, instance.types, clean,
                                     static_cast<std::uint32_t>(instance.clean.size() * sizeof(std::uint64_t)));
         else
-            clean->atom = { sizeof(LV2_Atom_Sequence_Body), instance.types.sequence }, clean->body = { 0, 0 };
+        {
+            clean->atom = { sizeof(LV2_Atom_Sequence_Body), instance.types.sequence };
+            clean->body = { 0, 0 };
+        }
         instance.midi.begin(sequence ? input : nullptr, frames);
         // The client takes the header's size for the room it may write in.
         written->atom = { static_cast<std::uint32_t>(notifyBytes), 0 };
