@@ -47,6 +47,9 @@ void Reactor::giveEditorsCompanion(CompanionMaker maker) { editorCompanion.store
 
 juce::AudioProcessorEditor* Reactor::createEditor()
 {
+    // A format whose framework connects to the X server only for its first window (VST3 may)
+    // gets the guard here; where it was set as the plug-in was made, this does nothing.
+    outliveXServer();
     auto* window = new Window(*this);
     if (const auto maker = editorCompanion.load())
         window->keep(maker(*window));
@@ -60,8 +63,19 @@ bool Reactor::isBusesLayoutSupported(const BusesLayout& layout) const
 
 void Reactor::releaseResources() {}
 
+namespace
+{
+// Not thread_local: a host unloads the library, and a thread's storage of an unloaded library
+// is left for the C library and the sanitizers' thread scanners to trip over.
+std::atomic<Reactor*> lastMade { nullptr };
+}
+
+Reactor* Reactor::takeLastMade() { return lastMade.exchange(nullptr); }
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     outliveXServer();
-    return new Reactor();
+    auto* reactor = new Reactor();
+    lastMade = reactor;
+    return reactor;
 }

@@ -8,6 +8,7 @@
 #include "Instrument.h"
 #include "editor/Companion.h"
 #include "engine/Voice.h"
+#include "formats/MidiSource.h"
 
 // The instrument as the host sees it: 96 float parameters, one stereo output, MIDI in. It
 // adapts the framework to the voice, which makes the sound: the audio thread owns the voice;
@@ -32,6 +33,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The framework's bypassed block, which outputs silence and drops the MIDI; the keys still
+    // reach the voice, so that a note released during the bypass does not sound on after it.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
@@ -48,11 +53,19 @@ public:
     // before the host opens an editor.
     static void giveEditorsCompanion(CompanionMaker maker);
 
+    // Audio thread: where the next blocks' MIDI comes from besides the framework's buffer, for a
+    // format that reads its host's events itself; null for none.
+    void readMidiFrom(MidiSource* source) { hostMidi = source; }
+    // The processor createPluginFilter made last, once: the format that had the framework make
+    // it takes it, to hand it a MidiSource, and makes sure no other is made meanwhile.
+    static Reactor* takeLastMade();
+
 private:
     // The current real value of every parameter, one atomic read each.
     tq::Snapshot readParameters() const;
 
     tq::Voice voice { &scope };  // audio thread
+    MidiSource* hostMidi = nullptr;  // audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Reactor)
 };

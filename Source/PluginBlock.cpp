@@ -1,6 +1,49 @@
 #include "Plugin.h"
 
+#include <algorithm>
 #include <optional>
+
+namespace
+{
+// A block's messages: the framework's buffer's and a format's own source's, merged in position
+// order (the buffer's first at equal positions).
+class BlockMidi
+{
+public:
+    BlockMidi(const juce::MidiBuffer& buffer, MidiSource* source)
+        : at(buffer.cbegin()), end(buffer.cend()), from(source)
+    {
+        pull();
+    }
+
+    bool next(tq::MidiEvent& event)
+    {
+        if (at != end && (!waiting || (*at).samplePosition <= sourced.position))
+        {
+            const auto meta = *at;
+            ++at;
+            // A longer message is one the voice ignores; its size says so.
+            event.position = meta.samplePosition;
+            event.size = meta.numBytes;
+            std::copy_n(meta.data, std::min(meta.numBytes, 3), event.bytes.begin());
+            return true;
+        }
+        if (!waiting)
+            return false;
+        event = sourced;
+        pull();
+        return true;
+    }
+
+private:
+    void pull() { waiting = from != nullptr && from->next(sourced); }
+
+    juce::MidiBufferIterator at, end;
+    MidiSource* from;
+    tq::MidiEvent sourced;
+    bool waiting = false;
+};
+} // namespace
 
 tq::Snapshot Reactor::readParameters() const
 {
@@ -44,17 +87,31 @@ void Reactor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     // The buffer is in position order; an event is applied before the sample at its position,
     // and events at or beyond the block's end are dropped.
     int done = 0;
-    for (const auto meta : midi)
+    BlockMidi events(midi, hostMidi);
+    for (tq::MidiEvent event; events.next(event);)
     {
-        if (meta.samplePosition >= length)
+        if (event.position >= length)
             break;
-        const int at = juce::jmax(done, meta.samplePosition);
+        const int at = juce::jmax(done, event.position);
         voice.render(left + done, right != nullptr ? right + done : nullptr, at - done);
         done = at;
-        if (meta.numBytes <= 3)
-            voice.handle(meta.data, meta.numBytes);
+        voice.handle(event.bytes.data(), event.size);
     }
     voice.render(left + done, right != nullptr ? right + done : nullptr, length - done);
     voice.end();
     midi.clear();
+}
+
+// Every format's bypass comes here (LV2's lv2:enabled, VST3's bypass parameter when the
+// processor has none of its own). The voice renders nothing meanwhile, but it hears the keys and
+// all-notes-off in their order, so the note stack is the host's when the bypass ends.
+void Reactor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (voice.playable())
+    {
+        BlockMidi events(midi, hostMidi);
+        for (tq::MidiEvent event; events.next(event) && event.position < buffer.getNumSamples();)
+            voice.handle(event.bytes.data(), event.size);
+    }
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
 }

@@ -39,13 +39,22 @@ void letGoOfServer(Display* display, void*)
 }
 
 // Gives the process its handler back when the framework shuts down, after the last instance
-// and before it closes the connection: the host may unload this library after that.
+// and before it closes the connection: the host may unload this library after that. The
+// framework's teardown then talks to the server once more, and a server that went away unseen
+// (no event arrived since) would be found there, by the process's handler, which exits. So a
+// round trip under ours finds it first; once libX11 has marked the connection broken, no
+// request on it reaches a handler again.
 struct HandlerRestorer : juce::DeletedAtShutdown
 {
     ~HandlerRestorer() override
     {
         const std::lock_guard<std::mutex> lock(installing);
         auto* x11 = juce::X11Symbols::getInstance();
+        if (Display* display = frameworkConnection.load())
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock displayLock;
+            x11->xSync(display, False);
+        }
         if (const auto current = x11->xSetIOErrorHandler(replacedHandler); current != onBrokenConnection)
             x11->xSetIOErrorHandler(current);  // installed after ours: not ours to remove
         frameworkConnection = nullptr;
@@ -57,7 +66,8 @@ void outliveXServer()
 {
     // A standalone application is the X client itself, and the framework quits it when its
     // server goes; only a plug-in lives in a process that is not its own.
-    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2)
+    const auto format = juce::PluginHostType::getPluginLoadedAs();
+    if (format != juce::AudioProcessor::wrapperType_LV2 && format != juce::AudioProcessor::wrapperType_VST3)
         return;
     // Instantiation waited for the framework's message thread to connect. Once the handlers are
     // set here, before the host has the instance, no lost server ends the process.

@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <malloc.h>
+#include <memory>
 #include <unistd.h>
+#include <vector>
+
+#include <lv2/atom/atom.h>
 
 #include "Lv2Host.h"
 
@@ -28,6 +32,22 @@ std::atomic<long> allocations { 0 };
 // Where the first counted allocation came from, to show when a test fails.
 void* firstCaller[32];
 int firstCallerDepth = 0;
+
+// Bytes allocated and not yet freed, by every thread, as malloc_usable_size counts them.
+std::atomic<long long> liveBytes { 0 };
+
+void* live(void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void gone(void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+}
 
 void note() noexcept
 {
@@ -59,36 +79,41 @@ extern "C"
 void* malloc(size_t size)
 {
     note();
-    return __libc_malloc(size);
+    return live(__libc_malloc(size));
 }
 void* calloc(size_t count, size_t size)
 {
     note();
-    return __libc_calloc(count, size);
+    return live(__libc_calloc(count, size));
 }
 void* realloc(void* p, size_t size)
 {
     note();
-    return __libc_realloc(p, size);
+    gone(p);
+    void* moved = __libc_realloc(p, size);
+    if (moved == nullptr && size != 0 && p != nullptr)
+        live(p);  // failed: the old block stays
+    return live(moved);
 }
 void* memalign(size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign(alignment, size);
+    return live(__libc_memalign(alignment, size));
 }
 void* aligned_alloc(size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign(alignment, size);
+    return live(__libc_memalign(alignment, size));
 }
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
     note();
-    *out = __libc_memalign(alignment, size);
+    *out = live(__libc_memalign(alignment, size));
     return *out != nullptr ? 0 : ENOMEM;
 }
 void free(void* p)
 {
+    gone(p);
     __libc_free(p);
 }
 }
@@ -162,6 +187,131 @@ TEST(RunAllocation, NoHeapAllocationInRunAfterTheFirstBlocks)
                 showFirstCaller();
             EXPECT_GT(energy, 0.0) << "the performance must be heard, or it proves nothing";
         }
+}
+
+// Blocks as full as the host's buffer: three-byte messages, system exclusive, an unreadable
+// event first, everything at one frame, patch:Set objects between the notes, a notify buffer
+// too small for the reports, a bypass. Every block of them allocates nothing, from the first.
+TEST(RunAllocation, FloodsOfEventsAllocateNothing)
+{
+    enum class Kind
+    {
+        controllers,
+        sysex,
+        parameters,
+    };
+    struct Flood
+    {
+        const char* what;
+        lv2host::AtomBuffers buffers;
+        Kind kind;
+        bool unreadableFirst = false;
+        bool oneFrame = false;
+        bool bypassed = false;
+        std::uint32_t notifyRoom = 1u << 16;
+    };
+    const Flood floods[] {
+        { "controllers, 1 MiB", { 1u << 20, 1u << 16, true }, Kind::controllers },
+        { "controllers at one frame, 1 MiB", { 1u << 20, 1u << 16, true }, Kind::controllers, false, true },
+        { "unreadable, then controllers, 4 MiB unannounced", { 1u << 22, 1u << 16, false }, Kind::controllers, true },
+        { "system exclusive of 60 KiB, 4 MiB", { 1u << 22, 1u << 16, true }, Kind::sysex },
+        { "notes among parameter changes, notify room 100", { 1u << 20, 1u << 16, true }, Kind::parameters, true, false,
+          false, 100 },
+        { "controllers, bypassed", { 1u << 20, 1u << 16, true }, Kind::controllers, false, false, true },
+    };
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    const LilvPlugin* plugin = world.require(uri);
+    std::vector<LV2_URID> parameters;
+    for (int i = 0; i < 96; ++i)
+        parameters.push_back(world.map((uri + ":r" + std::to_string(i)).c_str()));
+    const LV2_Atom empty { 0, world.map("http://lv2plug.in/ns/ext/midi#MidiEvent") };
+    std::vector<std::uint8_t> sysex(sizeof(LV2_Atom) + 60 * 1024, 0x22);
+    *reinterpret_cast<LV2_Atom*>(sysex.data()) = { 60 * 1024, empty.type };
+    sysex[sizeof(LV2_Atom)] = 0xf0;
+    sysex.back() = 0xf7;
+
+    constexpr int block = 256;
+    for (const auto& f : floods)
+    {
+        SCOPED_TRACE(f.what);
+        lv2host::Instance instance(world, plugin, 48000.0, block, 0, f.buffers);
+        instance.control("enabled") = f.bypassed ? 0.0f : 1.0f;
+        instance.offerOutput(f.notifyRoom);
+        instance.midi(0, 0x90, 57, 100);
+        instance.run(block);
+        allocations = 0;
+        double energy = 0.0;
+        for (int b = 0; b < 6; ++b)
+        {
+            if (f.unreadableFirst)
+                instance.atom(0, &empty, sizeof empty);
+            for (int e = 0;; ++e)
+            {
+                const int at = f.oneFrame ? block / 2 : static_cast<int>((static_cast<std::int64_t>(e) * 24 * block) / f.buffers.inputBytes);
+                bool queued = false;
+                switch (f.kind)
+                {
+                    case Kind::controllers: queued = instance.midi(at, 0xb0, 7, static_cast<std::uint8_t>(e % 128)); break;
+                    case Kind::sysex: queued = instance.atom(at, sysex.data(), static_cast<std::uint32_t>(sysex.size())); break;
+                    case Kind::parameters:
+                        queued = e % 2 == 0 ? instance.set(parameters[static_cast<size_t>(e % 96)], (e % 100) / 100.0f, at)
+                                            : instance.midi(at, e % 4 == 1 ? 0x90 : 0x80, static_cast<std::uint8_t>(40 + e % 30), 90);
+                        break;
+                }
+                if (!queued)
+                    break;
+            }
+            {
+                Scope scope;
+                instance.run(block);
+            }
+            for (int i = 0; i < block; ++i)
+                energy += std::abs(instance.output(0)[i]);
+        }
+        EXPECT_EQ(allocations.load(), 0);
+        if (allocations.load() != 0)
+            showFirstCaller();
+        if (f.bypassed)
+            EXPECT_EQ(energy, 0.0);
+        else
+            EXPECT_GT(energy, 0.0) << "the flood must be played, or it proves nothing";
+    }
+}
+
+// Rounds of 64 instances made, played and destroyed in one process, as a host loading projects
+// one after another does: once the first rounds have filled what the framework and the C++
+// library keep for the process, no round leaves more memory allocated than the one before.
+// Alone, so that the framework starts and stops with each round, and beside an instance that
+// lives throughout, so that it does not.
+TEST(InstanceMemory, RoundsOfInstancesLeaveNothingAllocated)
+{
+    lv2host::World world({ OVRA_BUNDLE_DIR });
+    const LilvPlugin* plugin = world.require(uri);
+    for (const bool beside : { false, true })
+    {
+        SCOPED_TRACE(beside ? "beside a living instance" : "alone");
+        std::unique_ptr<lv2host::Instance> living;
+        if (beside)
+            living = std::make_unique<lv2host::Instance>(world, plugin, 48000.0, 256);
+        std::vector<long long> after;
+        after.reserve(12);  // its own growth would count
+        for (int round = 0; round < 12; ++round)
+        {
+            {
+                std::vector<std::unique_ptr<lv2host::Instance>> made;
+                for (int i = 0; i < 64; ++i)
+                {
+                    made.push_back(std::make_unique<lv2host::Instance>(world, plugin, 48000.0, 256));
+                    made.back()->midi(0, 0x90, static_cast<std::uint8_t>(40 + i), 100);
+                    made.back()->run(256);
+                    made.back()->save();
+                }
+            }
+            after.push_back(liveBytes.load());
+        }
+        for (std::size_t r = 3; r < after.size(); ++r)
+            EXPECT_LE(after[r], after[2]) << "round " << r << " left " << after[r] - after[2] << " bytes more";
+    }
 }
 
 // Hosts may cut a cycle short (at a loop point, say). The framework's LV2 wrapper (JUCE 7.0.5)

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -530,6 +534,69 @@ TEST_F(Boundary, TimePositionsWithOddFieldsAreSurvived)
             EXPECT_EQ(saved(*p.instance), p.before);
             expectSound(*p.instance);
         }
+}
+
+// A state that names the framework's program and also holds a StateString, as a host may write
+// it for a project first made from a host preset: the StateString's sound is restored.
+TEST_F(Boundary, AStateStringWinsOverTheFrameworksProgramProperty)
+{
+    const auto source = played();
+    const std::string text = stateText(*source);
+    for (const std::int32_t program : { 0, 1, -1, 15 })
+    {
+        SCOPED_TRACE(program);
+        lv2host::Instance instance(*world, plugin(), 48000.0, 256);
+        const std::string before = stateText(instance);
+        ASSERT_NE(before, text);
+        const int status = instance.restoreProperties(
+            { { stateKey, { LV2_ATOM__String, text } },
+              { uri + ":Program", { LV2_ATOM__Int, std::string(reinterpret_cast<const char*>(&program), 4) } } });
+        EXPECT_EQ(status, LV2_STATE_SUCCESS);
+        EXPECT_EQ(stateText(instance), text) << "the program was taken and the StateString ignored";
+    }
+}
+
+// run with a port the plug-in needs left unconnected (a host should connect them all): each in a
+// child, since the client dereferenced them. Nothing is output or changed.
+TEST_F(Boundary, RunWithARequiredPortUnconnectedOutputsNothingAndChangesNothing)
+{
+    struct Missing
+    {
+        const char* what;
+        std::vector<std::uint32_t> ports;  // audio out 0 and 1, atom in 2, notify 3
+    };
+    const Missing cases[] {
+        { "notify", { 3 } },
+        { "atom input", { 2 } },
+        { "left output", { 0 } },
+        { "right output", { 1 } },
+        { "both atom ports", { 2, 3 } },
+        { "every port", { 0, 1, 2, 3, 4, 5, 6 } },
+    };
+    testing::FLAGS_gtest_death_test_style = "fast";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto unconnected = [&c] {
+            auto instance = played();
+            const std::string before = saved(*instance);
+            instance->midi(0, 0x90, 60, 100);
+            instance->set(uri + ":r0", 0.1f);
+            for (const std::uint32_t port : c.ports)
+                lilv_instance_connect_port(instance->lilv(), port, nullptr);
+            instance->run(256);
+            bool silent = true;
+            for (std::uint32_t channel = 0; channel < 2; ++channel)
+                if (std::find(c.ports.begin(), c.ports.end(), channel) == c.ports.end())
+                    for (int i = 0; i < 256; ++i)
+                        silent = silent && instance->output(static_cast<int>(channel))[i] == 0.0f;
+            const bool unchanged = saved(*instance) == before;
+            std::printf("%s%s", silent ? "" : "sound was output\n", unchanged ? "" : "the state changed\n");
+            std::fflush(stdout);
+            _exit(silent && unchanged ? 0 : 1);
+        };
+        EXPECT_EXIT(unconnected(), testing::ExitedWithCode(0), "");
+    }
 }
 
 // An object whose header claims more bytes than the event holds: the client would read on

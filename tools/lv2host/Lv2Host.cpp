@@ -22,7 +22,6 @@ namespace lv2host
 {
 namespace
 {
-constexpr std::uint32_t atomCapacityBytes = 1u << 16;
 constexpr std::uint32_t workCapacityBytes = 1u << 16;
 
 std::string bundleUri(const std::string& dir)
@@ -211,10 +210,15 @@ std::string State::turtle(World& world) const
     return result;
 }
 
-Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBlockFrames, int bufferFrameCount)
+Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBlockFrames, int bufferFrameCount,
+                   const AtomBuffers& atoms)
     : world(w), plugin(p), rate(sampleRate), maxBlock(maxBlockFrames),
-      bufferFrames(std::max(maxBlockFrames, bufferFrameCount))
+      bufferFrames(std::max(maxBlockFrames, bufferFrameCount)), atomBytes(atoms)
 {
+    // Whole 8-byte words, with room for at least the header.
+    atomBytes.inputBytes = std::max<std::uint32_t>(8, atomBytes.inputBytes & ~7u);
+    atomBytes.outputBytes = std::max<std::uint32_t>(8, atomBytes.outputBytes & ~7u);
+    outputOffered = atomBytes.outputBytes - static_cast<std::uint32_t>(sizeof(LV2_Atom));
     id.midiEvent = world.map(LV2_MIDI__MidiEvent);
     id.atomFloat = world.map(LV2_ATOM__Float);
     id.atomInt = world.map(LV2_ATOM__Int);
@@ -234,7 +238,7 @@ Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBloc
     lv2_atom_forge_init(&forge, world.mapFeature());
 
     maxBlockValue = maxBlock;
-    sequenceSizeValue = static_cast<std::int32_t>(atomCapacityBytes);
+    sequenceSizeValue = static_cast<std::int32_t>(atomBytes.inputBytes);
     sampleRateValue = static_cast<float>(rate);
     const auto option = [](LV2_URID key, std::uint32_t size, LV2_URID type, const void* value) {
         return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, key, size, type, value };
@@ -247,6 +251,8 @@ Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBloc
         option(id.sampleRate, sizeof(float), id.atomFloat, &sampleRateValue),
         LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
+    if (!atomBytes.announced)
+        options.erase(options.begin() + 3);
     requests.room.assign(workCapacityBytes / sizeof(std::uint64_t), 0);
     responses.room.assign(workCapacityBytes / sizeof(std::uint64_t), 0);
     schedule.handle = this;
@@ -281,8 +287,8 @@ Instance::Instance(World& w, const LilvPlugin* p, double sampleRate, int maxBloc
     controls.assign(ports, 0.0f);
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-    atomIn.assign(atomCapacityBytes / sizeof(std::uint64_t), 0);
-    atomOut.assign(atomCapacityBytes / sizeof(std::uint64_t), 0);
+    atomIn.assign(atomBytes.inputBytes / sizeof(std::uint64_t), 0);
+    atomOut.assign(atomBytes.outputBytes / sizeof(std::uint64_t), 0);
     audioOut.reserve(ports);
     audioIn.reserve(ports);
 
@@ -328,12 +334,12 @@ Instance::~Instance()
 
 void Instance::beginSequence()
 {
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(atomIn.data()), atomCapacityBytes);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(atomIn.data()), atomBytes.inputBytes);
     lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
     sequenceFull = false;
 }
 
-bool Instance::beginEvent(int frame, std::uint32_t bodyBytes)
+bool Instance::beginEvent(std::int64_t frame, std::uint32_t bodyBytes)
 {
     // Check the room first, so that a full buffer never holds half an event.
     const std::uint32_t needed = 8 + sizeof(LV2_Atom) + lv2_atom_pad_size(bodyBytes);
@@ -401,10 +407,25 @@ bool Instance::tempo(double beatsPerMinute, int frame)
 
 bool Instance::atom(int frame, const void* atom, std::uint32_t bytes)
 {
+    return atomAt(frame, atom, bytes);
+}
+
+bool Instance::atomAt(std::int64_t frame, const void* atom, std::uint32_t bytes)
+{
     if (bytes < sizeof(LV2_Atom) || !beginEvent(frame, bytes - static_cast<std::uint32_t>(sizeof(LV2_Atom))))
         return false;
     lv2_atom_forge_write(&forge, atom, bytes);
     return true;
+}
+
+float& Instance::control(const std::string& symbol)
+{
+    LilvNode* name = lilv_new_string(world.lilv(), symbol.c_str());
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name);
+    lilv_node_free(name);
+    if (port == nullptr || !lilv_port_is_a(plugin, port, world.node(LV2_CORE__ControlPort)))
+        throw std::runtime_error("the plug-in has no control port \"" + symbol + "\"");
+    return controls[lilv_port_get_index(plugin, port)];
 }
 
 void Instance::run(int frames)
@@ -413,7 +434,7 @@ void Instance::run(int frames)
     lv2_atom_forge_pop(&forge, &sequenceFrame);
     // The output port's buffer tells the plug-in how much room it has.
     auto* out = reinterpret_cast<LV2_Atom*>(atomOut.data());
-    out->size = atomCapacityBytes - sizeof(LV2_Atom);
+    out->size = std::min<std::uint32_t>(outputOffered, atomBytes.outputBytes - sizeof(LV2_Atom));
     out->type = id.atomChunk;
     lilv_instance_run(instance, static_cast<std::uint32_t>(frames));
     doScheduledWork();

@@ -92,13 +92,22 @@ struct Property
 };
 using Properties = std::map<std::string, Property>;  // keyed by property URI
 
+// The host's atom buffers: how many bytes each holds and whether the input's size is announced
+// to the plug-in (buf-size:sequenceSize) or left unsaid, as some hosts do.
+struct AtomBuffers
+{
+    std::uint32_t inputBytes = 1u << 16;
+    std::uint32_t outputBytes = 1u << 16;
+    bool announced = true;
+};
+
 class Instance
 {
 public:
     // maxBlock is the bound announced to the plug-in; run() accepts up to bufferFrames
     // (at least maxBlock) so that a test can exceed the announced bound on purpose.
     Instance(World& world, const LilvPlugin* plugin, double sampleRate, int maxBlock,
-             int bufferFrames = 0);
+             int bufferFrames = 0, const AtomBuffers& atoms = {});
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -114,6 +123,15 @@ public:
     // Any atom, header first, copied as it is: a test may give a header that claims more
     // bytes than follow it, as a damaged host buffer would.
     bool atom(int frame, const void* atom, std::uint32_t bytes);
+    // The same at any time a sequence can hold, inside the block or not.
+    bool atomAt(std::int64_t frames, const void* atom, std::uint32_t bytes);
+
+    // The control input with this symbol (the designated lv2:enabled, say), as the plug-in reads
+    // it in the next run(); throws when there is none.
+    float& control(const std::string& symbol);
+    // The room the next runs' atom output buffer offers the plug-in, as its header's size
+    // (at most the buffer's bytes less the header); the whole buffer by default.
+    void offerOutput(std::uint32_t bodyBytes) { outputOffered = bodyBytes; }
 
     // Runs one block of `frames` samples with the queued events, then clears the queue. Work
     // the plug-in scheduled during the block is done right after it, in this thread, and the
@@ -145,7 +163,7 @@ public:
 
 private:
     void beginSequence();
-    bool beginEvent(int frame, std::uint32_t bodyBytes);
+    bool beginEvent(std::int64_t frames, std::uint32_t bodyBytes);
     void doScheduledWork();
 
     // Pieces of work (or responses) as [uint32 size][bytes, padded to 8], in preallocated room.
@@ -169,6 +187,8 @@ private:
     std::vector<std::uint64_t> atomIn;     // 8-byte aligned
     std::vector<std::uint64_t> atomOut;
     std::uint32_t atomInPort = UINT32_MAX;
+    AtomBuffers atomBytes;
+    std::uint32_t outputOffered = 0;
 
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame sequenceFrame {};

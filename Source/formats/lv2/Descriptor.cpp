@@ -4,10 +4,15 @@
 // host passes before the client sees it, and catch what the client throws, so that nothing a
 // host hands over can throw across the C interface or take the host down:
 //   instantiate    refuses a sample rate or a feature set the client cannot run with
-//   run            gives the client its atom input without the events it would misread
-//                  (formats/lv2/Events.h)
+//   run            gives the client its atom input without the events it would misread and
+//                  without MIDI, which the processor reads from the host's buffer itself, and
+//                  hands the host's notify buffer only whole events that fit
+//                  (formats/lv2/Events.h); with a required port unconnected it outputs silence
+//                  and changes nothing
 //   state restore  passes a StateString text to the client's decoder only when it is readable
-//                  (formats/lv2/StateText.h); any other text changes nothing
+//                  (formats/lv2/StateText.h); any other text changes nothing. A readable text
+//                  is what the client restores even when the state also names a program, which
+//                  the client would otherwise take instead (OVRA has one, which is no sound)
 //   extension data answers a null URI with nothing instead of passing it to strcmp
 // Those, state save and the editor's instantiate catch every exception but the one glibc
 // unwinds a cancelled thread with, which must go on or glibc aborts the process; run holds a
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <cxxabi.h>
@@ -38,6 +44,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "Plugin.h"
 #include "formats/lv2/Editors.h"
 #include "formats/lv2/Events.h"
 #include "formats/lv2/StateText.h"
@@ -54,14 +61,23 @@ constexpr double lowestRate = 1000.0;
 constexpr double highestRate = 1536000.0;
 // The client allocates its audio buffer for the announced maximum block at instantiation.
 constexpr std::int64_t longestBlock = std::int64_t { 1 } << 20;
-// Room for the atom input without the events that had to be left out.
+// Room for the objects of the atom input that the client reads (its MIDI goes to the processor
+// without a copy): as much as the host's buffer, which then never holds more, when the host
+// says how large that is. A host that does not say gets the room of one that announces 64 KiB;
+// past that, and past 16 MiB, patch:Set and time:Position objects of a block could be left out.
 constexpr std::int64_t leastSequenceBytes = 1 << 16;
-constexpr std::int64_t mostSequenceBytes = 1 << 20;
+constexpr std::int64_t mostSequenceBytes = 1 << 24;
+// The client writes at most a patch:Set for each of the 96 parameters (72 bytes each) and a
+// state:StateChanged to its notify sequence in a block: this is room for that, and for as much
+// again waiting for a host whose buffer is too small for it.
+constexpr std::size_t notifyBytes = 1 << 14;
+constexpr std::size_t waitingBytes = 1 << 15;
 
 // The client numbers the audio inputs (OVRA has none), then the audio outputs, then its atom
-// input; its dsp.ttl says the same.
+// input and its notify output; its dsp.ttl says the same.
 constexpr std::uint32_t audioOutputs = 2;
 constexpr std::uint32_t atomInput = audioOutputs;
+constexpr std::uint32_t notifyOutput = atomInput + 1;
 
 const LV2_Descriptor& client()
 {
@@ -80,19 +96,33 @@ struct Instance
     Instance(const LV2_URID_Map& map, std::int64_t sequenceBytes)
         : types(map),
           stateKey(map.map(map.handle, JucePlugin_LV2URI ":StateString")),
+          programKey(map.map(map.handle, JucePlugin_LV2URI ":Program")),
           atomString(map.map(map.handle, LV2_ATOM__String)),
-          clean(static_cast<std::size_t>(sequenceBytes) / sizeof(std::uint64_t))
+          clean(static_cast<std::size_t>(sequenceBytes) / sizeof(std::uint64_t)),
+          notify(notifyBytes / sizeof(std::uint64_t)),
+          waiting(waitingBytes / sizeof(std::uint64_t)),
+          midi(types)
     {
+        auto* none = reinterpret_cast<LV2_Atom_Sequence*>(waiting.data());
+        none->atom = { sizeof(LV2_Atom_Sequence_Body), types.sequence };
     }
 
-    LV2_Handle inner = nullptr;  // the client's instance
+    LV2_Handle inner = nullptr;    // the client's instance
+    Reactor* processor = nullptr;  // the client's processor
     guard::EventTypes types;
     LV2_URID stateKey;
+    LV2_URID programKey;
     LV2_URID atomString;
     // Audio thread: the host's atom input and output buffers, as last connected.
     const LV2_Atom_Sequence* input = nullptr;
+    LV2_Atom_Sequence* hostNotify = nullptr;
     std::array<float*, audioOutputs> outputs {};
-    std::vector<std::uint64_t> clean;  // audio thread: the atom input without unreadable events
+    // Audio thread: the atom input as the client reads it, the client's notify output, and the
+    // notifications that wait for room in the host's.
+    std::vector<std::uint64_t> clean;
+    std::vector<std::uint64_t> notify;
+    std::vector<std::uint64_t> waiting;
+    guard::HostMidi midi;
 };
 
 Instance& self(LV2_Handle handle)
@@ -161,8 +191,25 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
     try
     {
         auto instance = std::make_unique<Instance>(map, sequenceBytes);
-        instance->inner = client().instantiate(&client(), rate, bundle, features);
-        return instance->inner != nullptr ? instance.release() : nullptr;
+        {
+            // Hosts may instantiate on several threads at once; the processor made between the
+            // two takes is this instance's.
+            static std::mutex making;
+            const std::lock_guard<std::mutex> lock(making);
+            Reactor::takeLastMade();
+            instance->inner = client().instantiate(&client(), rate, bundle, features);
+            instance->processor = Reactor::takeLastMade();
+        }
+        if (instance->inner == nullptr)
+            return nullptr;
+        if (instance->processor == nullptr)
+        {
+            client().cleanup(instance->inner);
+            return nullptr;
+        }
+        client().connect_port(instance->inner, atomInput, instance->clean.data());
+        client().connect_port(instance->inner, notifyOutput, instance->notify.data());
+        return instance.release();
     }
     catch (abi::__forced_unwind&)
     {
@@ -177,40 +224,73 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
 void connect(LV2_Handle handle, std::uint32_t port, void* data)
 {
     auto& instance = self(handle);
+    // The client reads and writes atoms in buffers of ours only.
     if (port == atomInput)
         instance.input = static_cast<const LV2_Atom_Sequence*>(data);
-    else if (port < audioOutputs)
-        instance.outputs[port] = static_cast<float*>(data);
-    client().connect_port(instance.inner, port, data);
+    else if (port == notifyOutput)
+        instance.hostNotify = static_cast<LV2_Atom_Sequence*>(data);
+    else
+    {
+        if (port < audioOutputs)
+            instance.outputs[port] = static_cast<float*>(data);
+        client().connect_port(instance.inner, port, data);
+    }
+}
+
+// A block that cannot be played: silence on the connected outputs and an empty notify sequence.
+void silence(Instance& instance, std::uint32_t frames)
+{
+    for (float* output : instance.outputs)
+        if (output != nullptr)
+            std::fill(output, output + frames, 0.0f);
+    if (auto* notify = instance.hostNotify)
+    {
+        const bool room = notify->atom.size >= sizeof(LV2_Atom_Sequence);
+        notify->atom = { room ? std::uint32_t { sizeof(LV2_Atom_Sequence_Body) } : 0, instance.types.sequence };
+        if (room)
+            notify->body = { 0, 0 };
+    }
 }
 
 void runClient(LV2_Handle handle, std::uint32_t frames)
 {
     auto& instance = self(handle);
     const LV2_Atom_Sequence* input = instance.input;
+    // Without its audio, atom input or notify buffer a block cannot be played or reported.
+    if (input == nullptr || instance.hostNotify == nullptr
+        || std::find(instance.outputs.begin(), instance.outputs.end(), nullptr) != instance.outputs.end())
+    {
+        silence(instance, frames);
+        return;
+    }
+    auto* clean = reinterpret_cast<LV2_Atom_Sequence*>(instance.clean.data());
+    auto* written = reinterpret_cast<LV2_Atom_Sequence*>(instance.notify.data());
+    const bool sequence = input->atom.type == instance.types.sequence;
     try
     {
-        if (input == nullptr || input->atom.type != instance.types.sequence
-            || guard::readableEvents(*input, instance.types))
+        if (sequence)
+            guard::copyClientEvents(*input, instance.types, clean,
+                                    static_cast<std::uint32_t>(instance.clean.size() * sizeof(std::uint64_t)));
+        else
         {
-            client().run(instance.inner, frames);
-            return;
+            clean->atom = { sizeof(LV2_Atom_Sequence_Body), instance.types.sequence };
+            clean->body = { 0, 0 };
         }
-        auto* clean = reinterpret_cast<LV2_Atom_Sequence*>(instance.clean.data());
-        guard::copyReadableEvents(*input, instance.types, clean,
-                                  static_cast<std::uint32_t>(instance.clean.size() * sizeof(std::uint64_t)));
-        client().connect_port(instance.inner, atomInput, clean);
+        instance.midi.begin(sequence ? input : nullptr, frames);
+        // The client takes the header's size for the room it may write in.
+        written->atom = { static_cast<std::uint32_t>(notifyBytes), 0 };
+        instance.processor->readMidiFrom(&instance.midi);
         client().run(instance.inner, frames);
-        client().connect_port(instance.inner, atomInput, const_cast<LV2_Atom_Sequence*>(input));
+        instance.processor->readMidiFrom(nullptr);
+        guard::deliverNotifications(*written, reinterpret_cast<LV2_Atom_Sequence*>(instance.waiting.data()),
+                                    static_cast<std::uint32_t>(waitingBytes), instance.hostNotify,
+                                    instance.types.sequence);
     }
     catch (...)
     {
-        // The client allocates in run only when a block brings more MIDI than it reserved room
-        // for. Should that fail, this block is silent.
-        client().connect_port(instance.inner, atomInput, const_cast<LV2_Atom_Sequence*>(input));
-        for (float* output : instance.outputs)
-            if (output != nullptr)
-                std::fill(output, output + frames, 0.0f);
+        // Nothing the client does in run is known to throw; should it, this block is silent.
+        instance.processor->readMidiFrom(nullptr);
+        silence(instance, frames);
     }
 }
 
@@ -259,12 +339,15 @@ struct Retrieved
     std::size_t size;
     std::uint32_t type;
     std::uint32_t flags;
+    LV2_URID hidden;  // a property the client is not to see, or 0
 };
 
 const void* retrieveAgain(LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
                           std::uint32_t* flags)
 {
     const auto& r = *static_cast<const Retrieved*>(handle);
+    if (key == r.hidden)
+        return nullptr;
     if (key != r.key)
         return r.retrieve(r.handle, key, size, type, flags);
     *size = r.size;
@@ -281,13 +364,16 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
         return LV2_STATE_ERR_UNKNOWN;
     try
     {
-        Retrieved text { retrieve, state, instance.stateKey, nullptr, 0, 0, 0 };
+        Retrieved text { retrieve, state, instance.stateKey, nullptr, 0, 0, 0, 0 };
         text.data = retrieve(state, instance.stateKey, &text.size, &text.type, &text.flags);
         // A text the client cannot decode is rejected as a blob of the wrong size is: the
         // instance keeps everything it had. Other types the client refuses by itself.
-        if (text.data != nullptr && text.type == instance.atomString
-            && !guard::readableStateText(static_cast<const char*>(text.data), text.size))
-            return LV2_STATE_ERR_UNKNOWN;
+        if (text.data != nullptr && text.type == instance.atomString)
+        {
+            if (!guard::readableStateText(static_cast<const char*>(text.data), text.size))
+                return LV2_STATE_ERR_UNKNOWN;
+            text.hidden = instance.programKey;
+        }
         return clientState()->restore(instance.inner, retrieveAgain, &text, flags, features);
     }
     catch (abi::__forced_unwind&)

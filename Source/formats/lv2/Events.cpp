@@ -174,26 +174,125 @@ bool walk(const LV2_Atom_Sequence& sequence, const EventTypes& t, Use&& use)
 }
 } // namespace
 
-bool readableEvents(const LV2_Atom_Sequence& sequence, const EventTypes& types)
+namespace
 {
-    bool all = true;
-    return walk(sequence, types, [&](const LV2_Atom_Event&, bool ok) { all = all && ok; }) && all;
+bool forTheClient(const LV2_Atom_Event& event, const EventTypes& t)
+{
+    if (event.body.type != t.object && event.body.type != t.blank)
+        return false;
+    const auto otype = static_cast<const LV2_Atom_Object*>(static_cast<const void*>(&event.body))->body.otype;
+    return otype == t.patchSet || otype == t.position;
 }
 
-void copyReadableEvents(const LV2_Atom_Sequence& sequence, const EventTypes& types, LV2_Atom_Sequence* out,
-                        std::uint32_t capacity)
+// Appends a whole event to a sequence whose body has `room` bytes.
+bool append(LV2_Atom_Sequence& out, std::uint64_t room, const LV2_Atom_Event& event)
 {
-    out->atom.type = sequence.atom.type;
-    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    const std::uint64_t need = sizeof(LV2_Atom_Event) + padded(event.body.size);
+    if (out.atom.size + need > room)
+        return false;
+    auto* bytes = static_cast<std::uint8_t*>(static_cast<void*>(&out.body));
+    std::memcpy(bytes + out.atom.size, &event, sizeof(LV2_Atom_Event) + event.body.size);
+    out.atom.size += static_cast<std::uint32_t>(need);
+    return true;
+}
+
+void startSequence(LV2_Atom_Sequence& out, std::uint32_t type)
+{
+    out.atom.type = type;
+    out.atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out.body.unit = 0;
+    out.body.pad = 0;
+}
+} // namespace
+
+void copyClientEvents(const LV2_Atom_Sequence& sequence, const EventTypes& types, LV2_Atom_Sequence* out,
+                      std::uint32_t capacity)
+{
+    startSequence(*out, sequence.atom.type);
     out->body = sequence.body;
-    auto* bytes = static_cast<std::uint8_t*>(static_cast<void*>(&out->body));
-    const std::uint64_t room = capacity - sizeof(LV2_Atom);
     walk(sequence, types, [&](const LV2_Atom_Event& event, bool ok) {
-        const std::uint64_t need = sizeof(LV2_Atom_Event) + padded(event.body.size);
-        if (!ok || out->atom.size + need > room)
-            return;
-        std::memcpy(bytes + out->atom.size, &event, sizeof(LV2_Atom_Event) + event.body.size);
-        out->atom.size += static_cast<std::uint32_t>(need);
+        if (ok && forTheClient(event, types))
+            append(*out, capacity - sizeof(LV2_Atom), event);
     });
+}
+
+void HostMidi::begin(const LV2_Atom_Sequence* sequence, std::uint32_t frames)
+{
+    body = sequence != nullptr ? static_cast<const std::uint8_t*>(static_cast<const void*>(&sequence->body)) : nullptr;
+    size = sequence != nullptr ? sequence->atom.size : 0;
+    at = sizeof(LV2_Atom_Sequence_Body);
+    length = frames;
+}
+
+bool HostMidi::next(tq::MidiEvent& out)
+{
+    while (body != nullptr && at < size)
+    {
+        if (size - at < sizeof(LV2_Atom_Event))
+            break;
+        const auto& event = *static_cast<const LV2_Atom_Event*>(static_cast<const void*>(body + at));
+        if (event.body.size > size - at - sizeof(LV2_Atom_Event))
+            break;  // cut short: the sequence ends here
+        at += sizeof(LV2_Atom_Event) + padded(event.body.size);
+        if (event.body.type != t.midiEvent || event.body.size == 0 || event.time.frames >= length)
+            continue;
+        const auto* bytes = static_cast<const std::uint8_t*>(static_cast<const void*>(&event + 1));
+        if (bytes[0] < 0x80 || bytes[0] == 0xf0 || bytes[0] == 0xf7 || bytes[0] == 0xff)
+            continue;
+        out.position = event.time.frames > 0 ? static_cast<int>(event.time.frames) : 0;
+        out.size = static_cast<int>(event.body.size < 3 ? event.body.size : 3);
+        std::memcpy(out.bytes.data(), bytes, static_cast<std::size_t>(out.size));
+        return true;
+    }
+    body = nullptr;
+    return false;
+}
+
+void deliverNotifications(const LV2_Atom_Sequence& written, LV2_Atom_Sequence* waiting,
+                          std::uint32_t waitingCapacity, LV2_Atom_Sequence* host, std::uint32_t sequenceType)
+{
+    // The client counts the room from the header, not from the body as the atom specification
+    // does: a host that offers its buffer's whole size there is not overrun.
+    const std::uint32_t offered = host->atom.size;
+    const std::uint64_t room = offered >= sizeof(LV2_Atom_Sequence) ? offered - sizeof(LV2_Atom) : 0;
+    host->atom.type = sequenceType;
+    host->atom.size = 0;
+    if (room > 0)
+        startSequence(*host, sequenceType);
+
+    const std::uint64_t waitingRoom = waitingCapacity - sizeof(LV2_Atom);
+    LV2_Atom_Sequence* left = waiting;  // rewritten in place, behind the reading
+    const auto send = [&](const LV2_Atom_Event& event, std::uint64_t& kept) {
+        if (room > 0 && append(*host, room, event))
+            return;
+        // Events that wait are reported at the start of a later block.
+        const std::uint64_t need = sizeof(LV2_Atom_Event) + padded(event.body.size);
+        if (kept + need > waitingRoom)
+            return;
+        auto* bytes = static_cast<std::uint8_t*>(static_cast<void*>(&left->body));
+        std::memmove(bytes + kept, &event, sizeof(LV2_Atom_Event) + event.body.size);
+        static_cast<LV2_Atom_Event*>(static_cast<void*>(bytes + kept))->time.frames = 0;
+        kept += need;
+    };
+    std::uint64_t kept = sizeof(LV2_Atom_Sequence_Body);
+    const auto each = [](const LV2_Atom_Sequence& sequence, auto&& use) {
+        const auto* body = static_cast<const std::uint8_t*>(static_cast<const void*>(&sequence.body));
+        for (std::uint64_t at = sizeof(LV2_Atom_Sequence_Body); at < sequence.atom.size;)
+        {
+            if (sequence.atom.size - at < sizeof(LV2_Atom_Event))
+                return;
+            const auto& event = *static_cast<const LV2_Atom_Event*>(static_cast<const void*>(body + at));
+            if (event.body.size > sequence.atom.size - at - sizeof(LV2_Atom_Event))
+                return;
+            at += sizeof(LV2_Atom_Event) + padded(event.body.size);
+            use(event);
+        }
+    };
+    // The waiting events first, moved towards the front of their own buffer as they go.
+    each(*waiting, [&](const LV2_Atom_Event& event) { send(event, kept); });
+    if (written.atom.type == sequenceType)
+        each(written, [&](const LV2_Atom_Event& event) { send(event, kept); });
+    startSequence(*waiting, sequenceType);
+    waiting->atom.size = static_cast<std::uint32_t>(kept);
 }
 } // namespace guard
