@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include "Plugin.h"
 #include "formats/vst3/Chunk.h"
 
 namespace vst3
@@ -118,7 +119,7 @@ void clearOutputs(const Vst::ProcessData& data)
 }
 } // namespace
 
-Component::Component(FUnknown* framework) : inner(framework)
+Component::Component(FUnknown* framework, Reactor* made) : inner(framework), reactor(made)
 {
     inner->addRef();
     component = find<Vst::IComponent>(inner);
@@ -220,7 +221,10 @@ tresult PLUGIN_API Component::activateBus(Vst::MediaType type, Vst::BusDirection
 {
     if (active)
         return kResultFalse;
-    return guarded<tresult>(kInternalError, [&] { return component->activateBus(type, dir, index, state); });
+    const auto result = guarded<tresult>(kInternalError, [&] { return component->activateBus(type, dir, index, state); });
+    if (result == kResultTrue && type == Vst::kEvent && dir == Vst::kInput && index == 0)
+        hearsEvents = state != 0;
+    return result;
 }
 
 tresult PLUGIN_API Component::setActive(TBool state)
@@ -325,7 +329,15 @@ tresult PLUGIN_API Component::process(Vst::ProcessData& data)
         clearOutputs(data);
         return kResultFalse;
     }
-    return guarded<tresult>(kInternalError, [&] { return processor->process(data); });
+    if (reactor == nullptr || data.inputEvents == nullptr || !hearsEvents)
+        return guarded<tresult>(kInternalError, [&] { return processor->process(data); });
+    events.use(data.inputEvents, data.numSamples);
+    reactor->readMidiFrom(&events);
+    Vst::ProcessData withoutEvents = data;
+    withoutEvents.inputEvents = nullptr;
+    const auto result = guarded<tresult>(kInternalError, [&] { return processor->process(withoutEvents); });
+    reactor->readMidiFrom(nullptr);
+    return result;
 }
 
 uint32 PLUGIN_API Component::getTailSamples()

@@ -1,17 +1,14 @@
 #pragma once
 
-// The VST3 SDK's interfaces, as the framework's wrapper declares them.
-#include <juce_audio_processors/juce_audio_processors.h>
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-
 #include <atomic>
+
+#include "formats/vst3/Events.h"
+#include "formats/vst3/Sdk.h"
+
+class Reactor;
 
 namespace vst3
 {
-using namespace Steinberg;
-
 // The audio component a VST3 host gets: ours, around the framework's. It passes every call
 // on, except those the framework would run with what it cannot handle, and it catches what
 // the framework throws, so that nothing a host does can throw across the interface, take the
@@ -23,7 +20,9 @@ using namespace Steinberg;
 //   setActive        only between initialize and terminate
 //   process          only while active, after an accepted setup, with no more frames than it
 //                    announced and with the buffers a block of that length needs; otherwise
-//                    the outputs it can reach are cleared and nothing else happens
+//                    the outputs it can reach are cleared and nothing else happens. The
+//                    block's notes go to the processor from the host's event list directly
+//                    (HostEvents), in time linear in their number and with no allocation
 // Every other interface the framework's component has (among them the one its edit controller
 // finds the processor through) is the framework's own, handed out as it is.
 class Component final : public Vst::IComponent,
@@ -32,8 +31,8 @@ class Component final : public Vst::IComponent,
                         public Vst::IProcessContextRequirements
 {
 public:
-    // Takes a reference to the framework's component.
-    explicit Component(FUnknown* inner);
+    // Takes a reference to the framework's component, which made `made`.
+    Component(FUnknown* inner, Reactor* made);
     virtual ~Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -87,5 +86,9 @@ private:
     std::atomic<bool> initialised { false }, active { false };
     std::atomic<int32> sampleSize { -1 };  // none accepted yet
     std::atomic<int32> longestBlock { 0 };
+    std::atomic<bool> hearsEvents { true };  // the host's event input bus is active
+
+    Reactor* reactor;     // the framework's component's processor
+    HostEvents events;    // audio thread
 };
 } // namespace vst3

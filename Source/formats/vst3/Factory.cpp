@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+
+#include "Plugin.h"
 
 #include "formats/XConnection.h"
 #include "formats/vst3/Component.h"
@@ -84,9 +87,18 @@ public:
             // The framework makes the instance, connected to its X server: from here on a lost
             // server is the framework's connection's alone.
             FUnknown* made = nullptr;
-            const auto result = inner->createInstance(cid, FUnknown::iid, reinterpret_cast<void**>(&made));
-            if (result != kResultOk || made == nullptr)
-                return result != kResultOk ? result : kNoInterface;
+            Reactor* processor = nullptr;
+            {
+                // Hosts may make instances on several threads at once; the processor made
+                // between the two takes is this component's.
+                static std::mutex making;
+                const std::lock_guard<std::mutex> lock(making);
+                Reactor::takeLastMade();
+                const auto result = inner->createInstance(cid, FUnknown::iid, reinterpret_cast<void**>(&made));
+                if (result != kResultOk || made == nullptr)
+                    return result != kResultOk ? result : kNoInterface;
+                processor = Reactor::takeLastMade();
+            }
             outliveXServer();
             if (!isAudioComponent(cid))
             {
@@ -94,7 +106,7 @@ public:
                 made->release();
                 return asked;
             }
-            auto* guard = new Component(made);
+            auto* guard = new Component(made, processor);
             made->release();
             const auto asked = guard->queryInterface(interfaceId, obj);
             guard->release();
