@@ -102,8 +102,35 @@ xdotool mousemove --sync "$x" $((y + 20))
 xdotool mousemove --sync "$x" "$y"
 xdotool mousedown 1
 for ((d = 2; d <= 54; d += 2)); do xdotool mousemove --sync "$x" $((y - d)); sleep 0.02; done
+# A hand holds the knob a moment at its goal, and so does this: until the knob and its value
+# (the design's box (766, 256, 69, 95)) have shown the same for three shots running, and then
+# while the transport bar shows five more positions. On a loaded machine the release otherwise
+# reaches Ardour with the last moves, and the gesture ends before Ardour has recorded the value
+# they set.
+knob() { shot -crop 69x95+$((panelX + 766))+$((panelY + 256)) +repage "$1"; }
+knob "$work/k0.png"
+still=0
+for i in $(seq 600); do
+    alive "during the drag"
+    sleep 0.1
+    knob "$work/k1.png"
+    if differs "$work/k0.png" "$work/k1.png"; then still=0; else ((still += 1)); fi
+    ((still == 3)) && break
+    mv "$work/k1.png" "$work/k0.png"
+done
+((still == 3)) || fail "the FILTER knob did not settle in 60 s"
+transport "$work/a.png"
+moves=0
+for i in $(seq 600); do
+    alive "during the drag"
+    sleep 0.05
+    transport "$work/b.png"
+    differs "$work/a.png" "$work/b.png" && ((moves += 1))
+    ((moves == 5)) && break
+    mv "$work/b.png" "$work/a.png"
+done
+((moves == 5)) || fail "the transport stood still while the knob was held"
 xdotool mouseup 1
-alive "during the drag"
 
 # Stop, and save once the transport bar has stood still for a second (Ardour ends the Touch
 # pass as it stops).
@@ -127,14 +154,15 @@ for i in $(seq 600); do
     sleep 0.1
 done
 [[ $(stat -c %y "$session") != "$saved" ]] || fail "Ardour did not save the session in 60 s"
-kill "$ardourPid"
-for i in $(seq 300); do kill -0 "$ardourPid" 2>/dev/null || break; sleep 0.1; done
-kill -KILL "$ardourPid" 2>/dev/null || true
+# Quit as a user does, so that Ardour leaves the session as after any day's work.
+press ctrl+q
+for i in $(seq 600); do kill -0 "$ardourPid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$ardourPid" 2>/dev/null && { shot "$work/quit.png"; fail "Ardour did not quit in 60 s"; }
 wait "$ardourPid" 2>/dev/null || true
-echo "ok: Ardour rolled, took the drag, stopped and saved"
+echo "ok: Ardour rolled, took the drag, stopped, saved and quit"
 
 ardour7-lua "$here/print-lane.lua" "$work/song" song vst3 r12 >"$work/lane.log" 2>&1 \
-    || { cat "$work/lane.log" >>"$log"; fail "the saved session does not open"; }
+    || { cat "$work/lane.log" >>"$log"; fail "the saved session does not open: $(grep -v '^point' "$work/lane.log" | tail -5)"; }
 grep -q "^touch true" "$work/lane.log" || fail "the saved FILTER lane is no longer in Touch"
 awk '/^point / { v = $3; if (v > max) max = v; if (v > 0.11 && v < 0.49) between[sprintf("%.3f", v)] = 1 }
      END { n = 0; for (k in between) n++
