@@ -157,7 +157,7 @@ done
 # Quit as a user does, so that Ardour leaves the session as after any day's work.
 press ctrl+q
 for i in $(seq 600); do kill -0 "$ardourPid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$ardourPid" 2>/dev/null && { shot "$work/quit.png"; fail "Ardour did not quit in 60 s"; }
+kill -0 "$ardourPid" 2>/dev/null && fail "Ardour did not quit in 60 s"
 wait "$ardourPid" 2>/dev/null || true
 echo "ok: Ardour rolled, took the drag, stopped, saved and quit"
 
