@@ -1,18 +1,21 @@
--- Run by ardour7-lua: make-session.lua DIR NAME URI SOUND
+-- Run by ardour7-lua: make-session.lua DIR NAME FORMAT ID SOUND
 -- A session as a musician would make it: one MIDI track with OVRA, a region holding A2 for
 -- four seconds, and an automation lane on FILTER that ramps from dark to bright under the note.
-local dir, name, uri, sound = arg[1], arg[2], arg[3], arg[4]
+-- FORMAT is lv2 or vst3, ID the plug-in's URI or VST3 class id. It prints the controls' values
+-- as the plug-in is inserted, and again once SOUND (SYMBOL=VALUE,..., in the host's values) is set.
+local dir, name, format, id, sound = arg[1], arg[2], arg[3], arg[4], arg[5]
 local rate = 48000
-
-local function fail(message) print("FAIL: " .. message) os.exit(1) end
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:start(false)
 local session = create_session(dir, name, rate)
 if not session then fail("no session was created in " .. dir) end
 
-local info = ARDOUR.LuaAPI.new_plugin_info(uri, ARDOUR.PluginType.LV2)
-if info:isnil() then fail("Ardour does not list " .. uri) end
+local types = { lv2 = ARDOUR.PluginType.LV2, vst3 = ARDOUR.PluginType.VST3 }
+if not types[format] then fail("no plug-in format " .. tostring(format)) end
+local info = ARDOUR.LuaAPI.new_plugin_info(id, types[format])
+if info:isnil() then fail("Ardour does not list " .. id .. " as " .. format) end
 local tracks = session:new_midi_track(
     ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
     true, info, nil, nil, 1, "OVRA", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal,
@@ -38,25 +41,18 @@ track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
 session:commit_reversible_command(nil)
 
 local plugin = route:nth_plugin(0):to_automatable()
-local controls = {}
-for parameter in plugin:all_automatable_params():iter() do
-    local control = plugin:automation_control(parameter, false)
-    if not control:isnil() then controls[control:name():match(":(r%d+)$") or ""] = control end
-end
+local controls = ovra_controls(plugin, format)
+print_controls(controls, "inserted")
 local filter = controls.r12
 if not filter then fail("the plug-in has no automation control for r12") end
 if filter:desc().label ~= "FILTER" then fail("r12 is labelled " .. tostring(filter:desc().label)) end
 
--- The sound, SYMBOL=VALUE,...: a steady one (see AutomationTest.sh).
-for symbol, value in sound:gmatch("(r%d+)=([-%d.]+)") do
-    local control = controls[symbol]
-    if not control then fail("the plug-in has no automation control for " .. symbol) end
-    control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
-end
+set_controls(controls, sound)
 -- Ardour hands the values to the plug-in in its next process cycles, and the plug-in's saved
 -- state holds only what it has been handed: let the engine run a few cycles before saving.
 local handed = AudioEngine:processed_samples() + 8192
 while AudioEngine:processed_samples() < handed do ARDOUR.LuaAPI.usleep(10000) end
+print_controls(controls, "edited")
 
 -- Dark for the first second, a ramp to bright over the next two, bright to the end.
 local lane = filter:alist()

@@ -1,9 +1,9 @@
--- Run by ardour7-lua: reopen-session.lua DIR NAME
+-- Run by ardour7-lua: reopen-session.lua DIR NAME FORMAT
 -- A second Ardour process opens the saved session and saves it again, as a musician does
--- the next day. The FILTER lane must come back with its four points, still playing.
-local dir, name = arg[1], arg[2]
-
-local function fail(message) print("FAIL: " .. message) os.exit(1) end
+-- the next day. The FILTER lane must come back with its four points, still playing. It prints
+-- the controls' values as reopened.
+local dir, name, format = arg[1], arg[2], arg[3]
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:start(false)
@@ -12,13 +12,9 @@ if not session then fail("the session in " .. dir .. " does not open") end
 
 local route = session:route_by_name("OVRA")
 if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
-local plugin = route:nth_plugin(0):to_automatable()
-local filter
-for parameter in plugin:all_automatable_params():iter() do
-    local control = plugin:automation_control(parameter, false)
-    if not control:isnil() and control:name():sub(-4) == ":r12" then filter = control end
-end
-if not filter then fail("the reopened plug-in has no control for r12") end
+local controls = ovra_controls(route:nth_plugin(0):to_automatable(), format)
+print_controls(controls, "reopened")
+local filter = controls.r12
 if filter:automation_state() ~= ARDOUR.AutoState.Play then fail("the FILTER lane no longer plays") end
 local lane = filter:alist()
 if lane:size() ~= 4 then fail("the FILTER lane has " .. lane:size() .. " points, not 4") end

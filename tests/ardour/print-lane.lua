@@ -1,0 +1,20 @@
+-- Run by ardour7-lua: print-lane.lua DIR NAME FORMAT SYMBOL
+-- Opens the session and prints the lane of OVRA's parameter SYMBOL: whether it is in Touch,
+-- then one line "point SECONDS VALUE" for each of its points.
+local dir, name, format, symbol = arg[1], arg[2], arg[3], arg[4]
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:start(false)
+local session = load_session(dir, name)
+if not session then fail("the session in " .. dir .. " does not open") end
+local route = session:route_by_name("OVRA")
+if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+local control = ovra_controls(route:nth_plugin(0):to_automatable(), format)[symbol]
+if not control then fail("the plug-in has no automation control for " .. symbol) end
+print("touch " .. tostring(control:automation_state() == ARDOUR.AutoState.Touch))
+local rate = session:nominal_sample_rate()
+for point in control:alist():events():iter() do
+    print(string.format("point %.4f %.9g", point.when:samples() / rate, point.value))
+end
+close_session()
