@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The framework started once for the whole binary, as a host application starts it: the thread
+// that runs the tests is the host's message thread. A case that must not take the binary down
+// with it runs in a child process that starts the binary afresh, not in a fork of a process that
+// has threads of its own.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    juce::ScopedJuceInitialiser_GUI framework;
+    return RUN_ALL_TESTS();
+}
