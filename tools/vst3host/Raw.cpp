@@ -248,7 +248,16 @@ tresult Processor::setup(double sampleRate, int32 maxBlock, int32 precision)
     return processor->setupProcessing(s);
 }
 
-tresult Processor::process(int32 frames, bool noteOn, int bufferFrames)
+bool Processor::finite() const
+{
+    for (const auto& c : channels)
+        for (float x : c)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+
+tresult Processor::process(int32 frames, bool noteOn, int bufferFrames, bool withBuffers)
 {
     const auto room = static_cast<std::size_t>(std::max(0, bufferFrames < 0 ? frames : bufferFrames));
     for (auto& c : channels)
@@ -263,14 +272,20 @@ tresult Processor::process(int32 frames, bool noteOn, int bufferFrames)
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = frames;
     data.numOutputs = 1;
-    data.outputs = &output;
+    data.outputs = withBuffers ? &output : nullptr;
     data.inputEvents = &events;
     return processor->process(data);
 }
 
+bool activateBuses(Vst::IComponent* component)
+{
+    return component->activateBus(Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
+        && component->activateBus(Vst::kEvent, Vst::kInput, 0, true) == kResultOk;
+}
+
 bool playsANote(Vst::IComponent* component, Processor& processor, int blocks)
 {
-    if (processor.setup(48000.0, 512) != kResultOk || component->setActive(true) != kResultOk)
+    if (!activateBuses(component) || processor.setup(48000.0, 512) != kResultOk || component->setActive(true) != kResultOk)
         return false;
     processor.get()->setProcessing(true);
     bool finite = true;

@@ -100,8 +100,11 @@ public:
 
     Steinberg::tresult setup(double sampleRate, Steinberg::int32 maxBlock, Steinberg::int32 precision = Steinberg::Vst::kSample32);
     // One block of `frames`, into buffers of `bufferFrames` (at least frames unless a test
-    // lies about the length on purpose); the output is kept for left() and right().
-    Steinberg::tresult process(Steinberg::int32 frames, bool noteOn = false, int bufferFrames = -1);
+    // lies about the length on purpose), or with an output bus that has no buffers at all; the
+    // output is kept for left() and right().
+    Steinberg::tresult process(Steinberg::int32 frames, bool noteOn = false, int bufferFrames = -1, bool withBuffers = true);
+    // Whether every sample of the last block is finite.
+    bool finite() const;
 
     const std::vector<float>& left() const { return channels[0]; }
     const std::vector<float>& right() const { return channels[1]; }
@@ -111,8 +114,12 @@ private:
     std::vector<float> channels[2];
 };
 
-// The sequence of a well-behaved host on a fresh component: set up for 48 kHz and blocks of
-// 512, activated, processing. Then a note played for `blocks` blocks: true when what came out
+// The buses a host that plays the instrument uses, its stereo output and its MIDI input,
+// activated as a host activates them before it activates the component.
+bool activateBuses(Steinberg::Vst::IComponent* component);
+
+// The sequence of a well-behaved host on a fresh component: its buses activated, set up for
+// 48 kHz and blocks of 512, activated, processing. Then a note played for `blocks` blocks: true when what came out
 // is finite and not silent.
 bool playsANote(Steinberg::Vst::IComponent* component, Processor& processor, int blocks = 20);
 } // namespace vst3host
