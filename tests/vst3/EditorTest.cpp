@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include "Bundles.h"
+#include "Lv2Host.h"
 #include "Raw.h"
 #include "Vst3Host.h"
 #include "editor/Layout.h"
@@ -90,6 +96,100 @@ public:
 
 private:
     juce::AudioProcessorEditor& editor;
+};
+
+// The LV2 editor of the same build, opened as an LV2 host opens it: the UI's binary from the
+// bundle's Turtle, instantiated with our instance and an X window of ours as its parent.
+class Lv2Editor
+{
+public:
+    Lv2Editor(Display* d, lv2host::World& world, lv2host::Instance& instance, int x, int y) : display(d)
+    {
+        const LilvPlugin* plugin = world.require(bundles::lv2Uri);
+        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+        const std::string uiUri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
+        lilv_free(binary);
+        lilv_uis_free(uis);
+        if (library == nullptr)
+        {
+            lilv_free(bundle);
+            throw std::runtime_error("cannot open the LV2 editor's binary");
+        }
+        const auto get = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
+        for (std::uint32_t i = 0; get != nullptr && (descriptor = get(i)) != nullptr; ++i)
+            if (uiUri == descriptor->URI)
+                break;
+        if (descriptor == nullptr)
+        {
+            lilv_free(bundle);
+            throw std::runtime_error("the LV2 editor's binary has no descriptor for " + uiUri);
+        }
+
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 1060, 690, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        resize = { this, [](LV2UI_Feature_Handle self, int w, int h) {
+                      auto* editor = static_cast<Lv2Editor*>(self);
+                      XResizeWindow(editor->display, editor->parent, static_cast<unsigned>(w), static_cast<unsigned>(h));
+                      return 0;
+                  } };
+        const LV2_Feature map { LV2_URID__map, world.mapFeature() };
+        const LV2_Feature unmap { LV2_URID__unmap, world.unmapFeature() };
+        const LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance.lilv()) };
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*>(parent) };
+        const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] { &map, &unmap, &access, &parentFeature, &resizeFeature, nullptr };
+        handle = descriptor->instantiate(descriptor, bundles::lv2Uri.c_str(), bundle,
+                                         [](LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {},
+                                         this, &widget, features);
+        lilv_free(bundle);
+        if (handle == nullptr)
+            throw std::runtime_error("the LV2 editor did not instantiate");
+        if (descriptor->extension_data != nullptr)
+            idleInterface = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    }
+
+    ~Lv2Editor()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup(handle);
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+        // The binary stays loaded, as hosts keep a plug-in's library once it has run.
+    }
+
+    Lv2Editor(const Lv2Editor&) = delete;
+    Lv2Editor& operator=(const Lv2Editor&) = delete;
+
+    void idle()
+    {
+        if (idleInterface != nullptr)
+            idleInterface->idle(handle);
+    }
+
+    // As a host resizes its window and the plug-in's inside it.
+    void setSize(int w, int h)
+    {
+        XResizeWindow(display, parent, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XResizeWindow(display, reinterpret_cast<Window>(widget), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(display, False);
+    }
+
+    Window window() const { return reinterpret_cast<Window>(widget); }
+
+private:
+    Display* display;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
+    Window parent = 0;
+    LV2UI_Resize resize {};
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
 };
 
 class Editor : public testing::Test
@@ -219,11 +319,13 @@ struct Imposed
     int width, height;
 };
 
+void PrintTo(const Imposed& i, std::ostream* os) { *os << i.width << " x " << i.height; }
+
 class ImposedSize : public Editor, public testing::WithParamInterface<Imposed>
 {
 };
 
-// A host that sets the size of its window: the plug-in keeps to its limits and aspect (the
+// A host that sets the size of its window (1060 x 690 is the size it opened at): the plug-in keeps to its limits and aspect (the
 // panel's checkSizeConstraint), the panel fills what it gets, scaled and centred, and shows as
 // the LV2 editor's resize test in jalv requires; the width goes into the state.
 TEST_P(ImposedSize, ThePanelScalesAsInTheLv2)
@@ -271,8 +373,63 @@ TEST_P(ImposedSize, ThePanelScalesAsInTheLv2)
     EXPECT_EQ(width, w) << "the state holds the editor's width";
 }
 
+// Pixels of the screen in a rectangle, as 0xRRGGBB.
+std::vector<std::uint32_t> grab(Display* display, int x, int y, int w, int h)
+{
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j)) & 0xffffff);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The LV2 editor of an instance in the same state, its window given the size the VST3's took,
+// shows the same pixels, every one of them.
+TEST_P(ImposedSize, SamePixelsAsTheLv2Editor)
+{
+    open();
+    editor->setSize(GetParam().width, GetParam().height);
+    for (int i = 0; i < 20; ++i)
+        vst3host::runMessages(50);
+    const int w = editor->getWidth(), h = editor->getHeight();
+    ASSERT_TRUE(awaitPanel());
+
+    lv2host::World world({ bundles::lv2() });
+    lv2host::Instance lv2(world, world.require(bundles::lv2Uri), 48000.0, 512);
+    Lv2Editor other(display, world, lv2, 2200, 30);
+    other.setSize(w, h);
+
+    const auto origin = window->getScreenPosition();
+    std::size_t differing = 0;
+    std::string first;
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        vst3host::runMessages(100);
+        other.idle();
+        const auto a = grab(display, origin.x, origin.y, w, h);
+        const auto b = grab(display, 2200, 30, w, h);
+        ASSERT_EQ(a.size(), b.size());
+        differing = 0;
+        first.clear();
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && differing++ == 0)
+                first = std::to_string(i % static_cast<std::size_t>(w)) + "," + std::to_string(i / static_cast<std::size_t>(w))
+                      + ": VST3 " + juce::String::toHexString(static_cast<int>(a[i])).toStdString() + ", LV2 "
+                      + juce::String::toHexString(static_cast<int>(b[i])).toStdString();
+        if (differing == 0)
+            break;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << w << " x " << h << " pixels; the first at " << first;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ImposedSize,
-                         testing::Values(Imposed { 1325, 863 }, Imposed { 795, 518 }, Imposed { 1590, 1035 },
+                         testing::Values(Imposed { 1060, 690 }, Imposed { 1325, 863 }, Imposed { 795, 518 }, Imposed { 1590, 1035 },
                                          Imposed { 1200, 690 }, Imposed { 600, 400 }, Imposed { 2300, 1500 }),
                          [](const testing::TestParamInfo<Imposed>& i) -> std::string {
                              return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
