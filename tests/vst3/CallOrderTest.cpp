@@ -171,7 +171,7 @@ const std::vector<Misuse>& misuses()
     return table;
 }
 
-class CallOrder : public testing::TestWithParam<Misuse>
+class Vst3CallOrder : public testing::TestWithParam<Misuse>
 {
 protected:
     void SetUp() override
@@ -227,7 +227,7 @@ protected:
 
 // What every case is held to: a component used as a host should survives, keeps its state and
 // plays.
-TEST_F(CallOrder, AWellBehavedHostKeepsTheStateAndHearsTheNote)
+TEST_F(Vst3CallOrder, AWellBehavedHostKeepsTheStateAndHearsTheNote)
 {
     auto component = module->createComponent();
     Processor processor(component.get());
@@ -239,11 +239,11 @@ TEST_F(CallOrder, AWellBehavedHostKeepsTheStateAndHearsTheNote)
     component->terminate();
 }
 
-TEST_P(CallOrder, HostSurvivesAndTheComponentIsUnchanged)
+TEST_P(Vst3CallOrder, HostSurvivesAndTheComponentIsUnchanged)
 {
     OVRA_EXPECT_SURVIVES(survivesUnchanged(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, CallOrder, testing::ValuesIn(misuses()),
+INSTANTIATE_TEST_SUITE_P(Calls, Vst3CallOrder, testing::ValuesIn(misuses()),
                          nameOf);
 } // namespace

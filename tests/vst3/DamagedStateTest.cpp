@@ -87,7 +87,7 @@ const std::vector<Damage>& damages()
     return table;
 }
 
-class DamagedState : public testing::TestWithParam<Damage>
+class DamagedVst3State : public testing::TestWithParam<Damage>
 {
 protected:
     void SetUp() override
@@ -138,7 +138,7 @@ protected:
 
 // The table's streams are damaged copies of `other`, which itself restores: a stream that is
 // taken in shows as a changed state.
-TEST_F(DamagedState, TheIntactStreamOfAnotherSoundRestores)
+TEST_F(DamagedVst3State, TheIntactStreamOfAnotherSoundRestores)
 {
     Stream intact(other);
     EXPECT_EQ(component->setState(&intact), Steinberg::kResultOk);
@@ -152,7 +152,7 @@ TEST_F(DamagedState, TheIntactStreamOfAnotherSoundRestores)
     EXPECT_NE(after, before);
 }
 
-TEST_P(DamagedState, HostSurvivesAndTheInstanceIsUnchanged)
+TEST_P(DamagedVst3State, HostSurvivesAndTheInstanceIsUnchanged)
 {
     OVRA_EXPECT_SURVIVES([&] {
         Stream damaged = GetParam().stream(other);
@@ -161,6 +161,6 @@ TEST_P(DamagedState, HostSurvivesAndTheInstanceIsUnchanged)
     }());
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, DamagedState, testing::ValuesIn(damages()),
+INSTANTIATE_TEST_SUITE_P(Streams, DamagedVst3State, testing::ValuesIn(damages()),
                          nameOf);
 } // namespace

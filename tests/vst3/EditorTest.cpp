@@ -192,7 +192,7 @@ private:
     const LV2UI_Idle_Interface* idleInterface = nullptr;
 };
 
-class Editor : public testing::Test
+class Vst3Editor : public testing::Test
 {
 protected:
     void SetUp() override
@@ -293,7 +293,7 @@ protected:
     std::unique_ptr<HostWindow> window;
 };
 
-TEST_F(Editor, ANewInstanceOpensAtTheDesignSize)
+TEST_F(Vst3Editor, ANewInstanceOpensAtTheDesignSize)
 {
     open();
     EXPECT_EQ(editor->getWidth(), 1060);
@@ -304,7 +304,7 @@ TEST_F(Editor, ANewInstanceOpensAtTheDesignSize)
 }
 
 // The editor's width is part of the state; the height follows it at the panel's aspect.
-TEST_F(Editor, OpensAtTheWidthTheStateHolds)
+TEST_F(Vst3Editor, OpensAtTheWidthTheStateHolds)
 {
     ASSERT_EQ(vst3host::setState(vst3host::component(*instance), bundles::state(0, tq::sound(0), false, 920)),
               Steinberg::kResultOk);
@@ -321,7 +321,7 @@ struct Imposed
 
 void PrintTo(const Imposed& i, std::ostream* os) { *os << i.width << " x " << i.height; }
 
-class ImposedSize : public Editor, public testing::WithParamInterface<Imposed>
+class ImposedSize : public Vst3Editor, public testing::WithParamInterface<Imposed>
 {
 };
 
@@ -470,7 +470,7 @@ private:
 // FORM A's knob, dragged 27 pixels straight up with the pointer (XTest, as a user's device
 // moves it): 27 / 135 of its range, so the host sees gesture begin, rising values up to the
 // default + 0.2, then gesture end, for parameter 0 alone, all on its message thread.
-TEST_F(Editor, AKnobDragArrivesAsGestureBeginValuesAndEnd)
+TEST_F(Vst3Editor, AKnobDragArrivesAsGestureBeginValuesAndEnd)
 {
     open();
     Recorder recorder;

@@ -14,7 +14,7 @@
 
 namespace
 {
-class HostParameters : public testing::Test
+class Vst3Parameters : public testing::Test
 {
 protected:
     static void SetUpTestSuite() { instance = vst3host::load(bundles::vst3(), 48000.0, 512).release(); }
@@ -28,7 +28,7 @@ protected:
     static juce::AudioPluginInstance* instance;
 };
 
-juce::AudioPluginInstance* HostParameters::instance = nullptr;
+juce::AudioPluginInstance* Vst3Parameters::instance = nullptr;
 
 const char* unitOf(tq::Unit unit)
 {
@@ -45,7 +45,7 @@ const char* unitOf(tq::Unit unit)
     return "?";
 }
 
-TEST_F(HostParameters, TheNinetySixComeFirstWithTheNamesRangesAndDefaultsOfTheLv2)
+TEST_F(Vst3Parameters, TheNinetySixComeFirstWithTheNamesRangesAndDefaultsOfTheLv2)
 {
     ASSERT_GE(instance->getParameters().size(), 96);
     const auto& table = tq::parameters();
@@ -68,7 +68,7 @@ TEST_F(HostParameters, TheNinetySixComeFirstWithTheNamesRangesAndDefaultsOfTheLv
 
 // The text a host shows for a normalised value is the panel's, unit and all, for the real value
 // that the parameter's range maps it to: the ends, the middle and the default of each range.
-TEST_F(HostParameters, ValueTextsAreThePanelsWithTheirUnits)
+TEST_F(Vst3Parameters, ValueTextsAreThePanelsWithTheirUnits)
 {
     const auto& table = tq::parameters();
     for (int i = 0; i < 96; ++i)
@@ -94,7 +94,7 @@ TEST_F(HostParameters, ValueTextsAreThePanelsWithTheirUnits)
 // The wrapper adds a bypass switch and, for every MIDI channel, the controllers a VST3 host
 // hands an instrument as parameters; all of them come after the 96, so that the instrument's
 // indices stay what hosts and sessions know.
-TEST_F(HostParameters, TheWrappersOwnParametersComeAfterTheNinetySix)
+TEST_F(Vst3Parameters, TheWrappersOwnParametersComeAfterTheNinetySix)
 {
     const auto& all = instance->getParameters();
     std::map<std::string, int> kinds;
