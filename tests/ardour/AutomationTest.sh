@@ -25,7 +25,7 @@ source "$here/ardour-host.sh"
 declare -A low high default name
 while IFS=$'\t' read -r id l h d n; do
     low[$id]=$l high[$id]=$h default[$id]=$d name[$id]=$n
-done < <("$render" --list | sed -E 's/^(r[0-9]+) +(\S+) to (\S+) +default +(\S+) +(.*)$/\1\t\2\t\3\t\4\t\5/; s/  \/  .*$//')
+done < <("$render" --list | sed -E 's/^(r[0-9]+) +(\S+) to (\S+) +default +(\S+) +(.*)$/\1\t\2\t\3\t\4\t\5/; s/  \([^()]*\)$//; s/  \/  .*$//')
 ((${#name[@]} == 96)) || fail "ovra-render --list gave ${#name[@]} parameters, not 96"
 
 case $format in
