@@ -21,6 +21,7 @@
 #include "Bundles.h"
 #include "Lv2Host.h"
 #include "Raw.h"
+#include "Recorder.h"
 #include "Vst3Host.h"
 #include "editor/Layout.h"
 #include "presets/Sound.h"
@@ -434,38 +435,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ImposedSize,
                          [](const testing::TestParamInfo<Imposed>& i) -> std::string {
                              return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
                          });
-
-// What the host hears of one parameter: gestures and values, and on which thread each came.
-class Recorder : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged(int index, float value) override { add(index, "value", value); }
-    void parameterGestureChanged(int index, bool starting) override { add(index, starting ? "begin" : "end", 0.0f); }
-
-    struct Entry
-    {
-        int index;
-        std::string what;
-        float value;
-        bool onMessageThread;
-    };
-
-    std::vector<Entry> entries() const
-    {
-        const juce::ScopedLock lock(guard);
-        return list;
-    }
-
-private:
-    void add(int index, const char* what, float value)
-    {
-        const juce::ScopedLock lock(guard);
-        list.push_back({ index, what, value, juce::MessageManager::getInstance()->isThisTheMessageThread() });
-    }
-
-    juce::CriticalSection guard;
-    std::vector<Entry> list;
-};
 
 // FORM A's knob, dragged 27 pixels straight up with the pointer (XTest, as a user's device
 // moves it): 27 / 135 of its range, so the host sees gesture begin, rising values up to the
