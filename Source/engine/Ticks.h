@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Controls.h"
 #include "engine/Engine.h"
@@ -11,6 +12,7 @@
 #include "engine/Maths.h"
 #include "engine/Random.h"
 #include "engine/Units.h"
+#include "engine/ValueMask.h"
 #include "engine/Wave.h"
 
 // The voice's ticks evaluated a block at a time: the same formulas as Engine::tick(), value for
@@ -33,6 +35,20 @@ struct TickScratch
     alignas(32) Row toBand, reciprocal, fromState, fromBand, fromInput;  // the fast feedback loop's
     alignas(32) Row held;  // 1 where the coefficient is held at its limit
     alignas(32) double pan[blockSamples];  // after the second tick of each host sample
+
+    // The controls per tick for the loops of a block whose values move, one row per slot of
+    // SampleControls (fieldSlot). They outlive the block: a row whose bit is set in uniform
+    // holds its first entry all through, and is written again only when that value changes.
+    alignas(32) Row control[controlSlots];
+    std::uint64_t uniform = 0;
+};
+
+// What moved within a block after its first host sample: the values, and the fields of the
+// controls that were recomputed. Nothing in a steady block.
+struct Motion
+{
+    ValueMask values;
+    std::uint64_t fields = 0;
 };
 
 // A control of the tick t in a block: the same for every tick of a steady block, so that loops
@@ -43,11 +59,35 @@ struct SteadyControls
     double operator()(double SampleControls::*field, int) const { return c.*field; }
 };
 
-struct VaryingControls
+// The rows of TickScratch::control: the loops read them as they read any array of the block.
+struct RowControls
 {
-    const SampleControls* c;
-    double operator()(double SampleControls::*field, int t) const { return c[t >> 1].*field; }
+    const TickScratch::Row* rows;
+    double operator()(double SampleControls::*field, int t) const { return rows[fieldSlot(field)][t]; }
 };
+
+// Fills the rows for a block of n ticks whose host samples have the controls `control`: the
+// fields that moved tick by tick, the others only where their row holds another value.
+inline void fillControlRows(const SampleControls* control, int n, std::uint64_t moved, TickScratch& s)
+{
+    const auto* first = reinterpret_cast<const double*>(&control[0]);
+    for (int slot = 0; slot < controlSlots; ++slot)
+    {
+        double* row = s.control[slot];
+        const std::uint64_t bit = std::uint64_t { 1 } << slot;
+        if ((moved & bit) != 0)
+        {
+            for (int t = 0; t < n; ++t)
+                row[t] = reinterpret_cast<const double*>(&control[t >> 1])[slot];
+            s.uniform &= ~bit;
+        }
+        else if ((s.uniform & bit) == 0 || std::memcmp(&row[0], &first[slot], sizeof(double)) != 0)
+        {
+            std::fill(row, row + blockTicks, first[slot]);
+            s.uniform |= bit;
+        }
+    }
+}
 
 // Everything from the pitch to the filter's coefficients, as vector loops over the block of n
 // ticks. The controls come through `at`, so a steady block reads each once.
@@ -184,10 +224,12 @@ template <class Maths, class At>
 
 // The ticks of `samples` host samples (at most blockSamples), whose controls and smoothed values
 // are given per host sample, into s.out; advances the engine's state as that many pairs of
-// tick() calls would. `steady` says that every host sample of the block has the same values.
+// tick() calls would. `steady` says that every host sample of the block has the same values;
+// otherwise `moved` says which of them differ from the first sample's, and only those are read
+// per sample.
 template <class Maths>
 [[gnu::always_inline]] inline void renderTicks(Engine& e, const SampleControls* control, const Snapshot* value, int samples, bool steady,
-                 TickScratch& s)
+                                               const Motion& moved, TickScratch& s)
 {
     const int varying = steady ? 1 : samples;  // host samples whose values can differ
     const int n = 2 * samples;
@@ -280,7 +322,10 @@ template <class Maths>
                                      : src == ix::src::sampleHold   ? s.sampleHold
                                      : src == ix::src::env          ? s.modEnv
                                                                     : nullptr;
-                if (steady)
+                // A cell whose depth and source hold still is read once, whatever else moves.
+                const bool padMoves = (src == ix::src::x && (moved.fields & fieldBit(&SampleControls::padX)) != 0)
+                                   || (src == ix::src::y && (moved.fields & fieldBit(&SampleControls::padY)) != 0);
+                if (steady || (!moved.values.has(static_cast<int>(cell)) && !padMoves))
                 {
                     const double depth = static_cast<double>(value[0][cell]);
                     if (source != nullptr)
@@ -318,7 +363,10 @@ template <class Maths>
     if (steady)
         renderSignal<Maths>(e, n, SteadyControls { control[0] }, s);
     else
-        renderSignal<Maths>(e, n, VaryingControls { control }, s);
+    {
+        fillControlRows(control, n, moved.fields, s);
+        renderSignal<Maths>(e, n, RowControls { s.control }, s);
+    }
 
     // The feedback loop: saturation, the state-variable filter and its output saturation, one
     // tick after the other; pan and the DC removal ride along.

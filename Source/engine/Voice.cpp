@@ -30,9 +30,11 @@ struct Block
     const Snapshot* values;
     int samples;
     bool steady;
+    const Motion& moved;
+    bool steadyOutput;             // the echo's values hold still all block
     TickScratch& ticks;
     History& history;
-    const echo::Controls* output;  // per host sample; only the first for a steady block
+    const echo::Controls* output;  // per host sample; only the first for a steady output
     double shortestDelay;          // of the echo in the block, in samples
     OutputTaps& taps;
     double* saturating;            // 4 * samples
@@ -44,10 +46,10 @@ struct Block
 template <class Maths>
 [[gnu::always_inline]] inline void renderBlockWith(Block& b)
 {
-    renderTicks<Maths>(b.engine, b.controls, b.values, b.samples, b.steady, b.ticks);
+    renderTicks<Maths>(b.engine, b.controls, b.values, b.samples, b.steady, b.moved, b.ticks);
     double x[blockSamples];
     decimate<blockSamples>(b.history, b.ticks.out, b.samples, x);
-    if (b.steady)
+    if (b.steadyOutput)
         outputBlock<Maths>(x, b.ticks.pan, b.left, b.right, b.samples, SteadyOutput { b.output[0] }, b.shortestDelay, b.taps,
                            b.saturating);
     else
@@ -124,7 +126,7 @@ void BasicVoice<Maths>::prepare(double sampleRate, const Snapshot& values)
     echo.resize(echoLength(sampleRate));
     state.value = snapshot;
     target = snapshot;
-    valuesSettled = false;
+    moving = ValueMask::all();
     lastValid = false;
     notes.clear();
 }
@@ -133,11 +135,10 @@ template <class Maths>
 void BasicVoice<Maths>::begin(const Snapshot& targets, std::optional<double> bpm)
 {
     const Snapshot next = finiteOver(target, targets);
-    if (std::memcmp(next.data(), target.data(), sizeof next) != 0)
-    {
-        target = next;
-        valuesSettled = false;
-    }
+    for (int i = 0; i < ix::count; ++i)
+        if (std::memcmp(&next[static_cast<std::size_t>(i)], &target[static_cast<std::size_t>(i)], sizeof(float)) != 0)
+            moving.set(i);
+    target = next;
     if (bpm && !std::isnan(*bpm))
     {
         const double tempo = clamp(*bpm, 10.0, 500.0);
@@ -180,34 +181,64 @@ void BasicVoice<Maths>::render(float* left, float* right, int count)
 template <class Maths>
 void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
 {
-    // The values and what they mean, per host sample; a steady block, whose values never move
-    // after its first sample, keeps only the first.
+    // The smoothing, value by value over the block, for the values that still move: each
+    // one's steps until a step leaves it as it was, after which, as long as its target stays,
+    // every further step would too.
     const float k = glideStep(state.sampleRate);
+    ValueMask changedAt[blockSamples];  // which values the step before host sample j moved
+    if (moving.any())
+    {
+        ValueMask still = moving;
+        moving.each([&](int i) {
+            float v = state.value[static_cast<std::size_t>(i)];
+            const float goal = target[static_cast<std::size_t>(i)];
+            for (int j = 0; j < samples; ++j)
+            {
+                const float next = v + (goal - v) * k;
+                if (std::memcmp(&next, &v, sizeof v) == 0)
+                {
+                    still.clear(i);
+                    break;
+                }
+                v = next;
+                trajectory[i][j] = v;
+                changedAt[j].set(i);
+            }
+        });
+        moving = still;
+    }
+
+    // The values and what they mean, per host sample, recomputing only what reads a value that
+    // moved; a steady block, whose values never move after its first sample, keeps only the
+    // first.
     bool steadyBlock = true;
+    Motion moved;
     for (int j = 0; j < samples; ++j)
     {
-        bool moved = false;
-        if (!valuesSettled)
-        {
-            before = state.value;
-            valuesSettled = glideValues(state.value, target, k);
-            moved = !valuesSettled;  // a step that moved nothing leaves their meaning
-        }
+        const ValueMask& changed = changedAt[j];
+        std::uint64_t fields = 0;
+        if (changed.any())
+            changed.each([&](int i) { state.value[static_cast<std::size_t>(i)] = trajectory[i][j]; });
         if (!lastValid)
         {
             lastControls = sampleControls(state, state.value);
             lastValid = true;
         }
-        else if (moved)
-            updateControls(lastControls, state, state.value, Changes { &before, &state.value });
-        if (j > 0 && moved && steadyBlock)
+        else if (changed.any())
+            fields = updateControls(lastControls, state, state.value, Changes { changed });
+        if (j > 0 && changed.any())
         {
-            for (int i = 1; i < j; ++i)
+            moved.values |= changed;
+            moved.fields |= fields;
+            if (steadyBlock)
             {
-                sampleValues[i] = sampleValues[0];
-                controls[i] = controls[0];
+                for (int i = 1; i < j; ++i)
+                {
+                    sampleValues[i] = sampleValues[0];
+                    controls[i] = controls[0];
+                }
+                steadyBlock = false;
             }
-            steadyBlock = false;
         }
         if (j == 0 || !steadyBlock)
         {
@@ -216,16 +247,18 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
         }
     }
 
+    // The output stage's controls: per host sample only while the echo's own values move.
+    const bool steadyOutput = !moved.values.anyIn(ix::echoTime, ix::level + 1);
     echo::Controls output[blockSamples];
     double shortest = 1e300;
-    for (int j = 0; j < (steadyBlock ? 1 : samples); ++j)
+    for (int j = 0; j < (steadyOutput ? 1 : samples); ++j)
     {
         output[j] = echo::controls(state.sampleRate, sampleValues[j]);
         shortest = std::min(shortest, std::min(output[j].leftDelay, output[j].rightDelay));
     }
     OutputTaps taps { echo.data(), static_cast<int>(echo.size()), echoPos, scope, scopeCount };
-    Block block { state, controls, sampleValues, samples, steadyBlock, ticks, history, output, shortest, taps, saturating,
-                  left, right };
+    Block block { state,        controls, sampleValues, samples,    steadyBlock, moved, steadyOutput,
+                  ticks,        history,  output,       shortest,   taps,        saturating, left, right };
     Ticks<Maths>::render(block);
 }
 

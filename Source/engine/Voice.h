@@ -12,6 +12,7 @@
 #include "engine/Notes.h"
 #include "engine/Scope.h"
 #include "engine/Ticks.h"
+#include "engine/ValueMask.h"
 
 namespace tq
 {
@@ -71,7 +72,7 @@ private:
 
     Engine state;
     Snapshot target {};       // the block's parameter targets; state.value glides toward them
-    bool valuesSettled = false;  // state.value no longer moves toward target
+    ValueMask moving = ValueMask::all();  // the values a smoothing step may still move
     std::vector<Frame> echo;  // two seconds at the host rate
     int echoPos = 0;
     History history {};       // decimator input, newest first
@@ -85,7 +86,7 @@ private:
     SampleControls controls[blockSamples];
     SampleControls lastControls {}; // what the values meant when they last changed
     bool lastValid = false;         // lastControls matches the values and the tempo
-    Snapshot before {};             // the values before the last smoothing step
+    float trajectory[ix::count][blockSamples];  // a moving value's smoothed steps in a block
     TickScratch ticks;
     double saturating[4 * blockSamples];  // the output stage's four arguments per sample
 };
