@@ -66,28 +66,50 @@ struct RowControls
     double operator()(double SampleControls::*field, int t) const { return rows[fieldSlot(field)][t]; }
 };
 
-// Fills the rows for a block of n ticks whose host samples have the controls `control`: the
-// fields that moved tick by tick, the others only where their row holds another value.
-inline void fillControlRows(const SampleControls* control, int n, std::uint64_t moved, TickScratch& s)
+// The rows of a block whose values move, written by the voice as it recomputes the controls
+// of each host sample: a field that moves gets its value tick by tick, from the first sample
+// on; the others stay or become uniform.
+struct ControlRows
 {
-    const auto* first = reinterpret_cast<const double*>(&control[0]);
-    for (int slot = 0; slot < controlSlots; ++slot)
+    TickScratch& s;
+    const SampleControls& first;  // the block's first host sample
+    std::uint64_t moving = 0;     // fields written tick by tick
+
+    // Host sample j (from 1) has the controls c, of which `fields` were recomputed for it.
+    void sample(int j, const SampleControls& c, std::uint64_t fields)
     {
-        double* row = s.control[slot];
-        const std::uint64_t bit = std::uint64_t { 1 } << slot;
-        if ((moved & bit) != 0)
+        const auto* from = reinterpret_cast<const double*>(&first);
+        const auto* now = reinterpret_cast<const double*>(&c);
+        for (std::uint64_t bits = fields & ~moving; bits != 0; bits &= bits - 1)
         {
-            for (int t = 0; t < n; ++t)
-                row[t] = reinterpret_cast<const double*>(&control[t >> 1])[slot];
-            s.uniform &= ~bit;
+            const int slot = __builtin_ctzll(bits);
+            std::fill(s.control[slot], s.control[slot] + 2 * j, from[slot]);
+            s.uniform &= ~(std::uint64_t { 1 } << slot);
         }
-        else if ((s.uniform & bit) == 0 || std::memcmp(&row[0], &first[slot], sizeof(double)) != 0)
+        moving |= fields;
+        for (std::uint64_t bits = moving; bits != 0; bits &= bits - 1)
         {
-            std::fill(row, row + blockTicks, first[slot]);
-            s.uniform |= bit;
+            const int slot = __builtin_ctzll(bits);
+            s.control[slot][2 * j] = s.control[slot][2 * j + 1] = now[slot];
         }
     }
-}
+
+    // After the block's last sample: every other row holds the first sample's value.
+    void finish() const
+    {
+        const auto* from = reinterpret_cast<const double*>(&first);
+        for (int slot = 0; slot < controlSlots; ++slot)
+        {
+            const std::uint64_t bit = std::uint64_t { 1 } << slot;
+            if ((moving & bit) == 0
+                && ((s.uniform & bit) == 0 || std::memcmp(&s.control[slot][0], &from[slot], sizeof(double)) != 0))
+            {
+                std::fill(s.control[slot], s.control[slot] + blockTicks, from[slot]);
+                s.uniform |= bit;
+            }
+        }
+    }
+};
 
 // Everything from the pitch to the filter's coefficients, as vector loops over the block of n
 // ticks. The controls come through `at`, so a steady block reads each once.
@@ -222,16 +244,37 @@ template <class Maths, class At>
             s.fromBand[t] = at(&C::lowBand, t);  // the exact loop's low-pass to band-pass mix
 }
 
-// The ticks of `samples` host samples (at most blockSamples), whose controls and smoothed values
-// are given per host sample, into s.out; advances the engine's state as that many pairs of
-// tick() calls would. `steady` says that every host sample of the block has the same values;
-// otherwise `moved` says which of them differ from the first sample's, and only those are read
-// per sample.
-template <class Maths>
-[[gnu::always_inline]] inline void renderTicks(Engine& e, const SampleControls* control, const Snapshot* value, int samples, bool steady,
-                                               const Motion& moved, TickScratch& s)
+// What the ticks of a block read beyond the engine's state.
+struct BlockValues
 {
-    const int varying = steady ? 1 : samples;  // host samples whose values can differ
+    const SampleControls& first;         // the controls of the block's first host sample
+    const Snapshot& value;               // the values of its last one
+    const float (*trajectory)[blockSamples];  // per host sample, each value that moved in the block
+    std::uint64_t routes;                // the matrix cells connected at any sample of the block
+    bool steady;                         // no value moves after the first sample
+    const Motion& moved;                 // otherwise, what does; its controls are in the scratch's rows
+};
+
+template <class Maths, class At>
+[[gnu::always_inline]] inline void renderTicksWith(Engine& e, const BlockValues& b, const At at, int samples, TickScratch& s);
+
+// The ticks of `samples` host samples (at most blockSamples) into s.out; advances the engine's
+// state as that many pairs of tick() calls would. A steady block reads its controls once; one
+// whose values move reads per tick only what moved.
+template <class Maths>
+[[gnu::always_inline]] inline void renderTicks(Engine& e, const BlockValues& b, int samples, TickScratch& s)
+{
+    if (b.steady)
+        renderTicksWith<Maths>(e, b, SteadyControls { b.first }, samples, s);
+    else
+        renderTicksWith<Maths>(e, b, RowControls { s.control }, samples, s);
+}
+
+template <class Maths, class At>
+[[gnu::always_inline]] inline void renderTicksWith(Engine& e, const BlockValues& b, const At at, int samples, TickScratch& s)
+{
+    using C = SampleControls;
+    const bool steady = b.steady;
     const int n = 2 * samples;
     const double fsE = 2.0 * e.sampleRate;
 
@@ -256,22 +299,21 @@ template <class Maths>
         std::uint32_t rng = e.rng;
         for (int t = 0; t < n; ++t)
         {
-            const SampleControls& c = control[steady ? 0 : t >> 1];
-            glideNote = toward(glideNote, note, c.glideDivisor, c.glideRate);
+            glideNote = toward(glideNote, note, at(&C::glideDivisor, t), at(&C::glideRate, t));
             if (!gate)
-                env = toward(env, 0.0, c.releaseDivisor, c.releaseRate);
+                env = toward(env, 0.0, at(&C::releaseDivisor, t), at(&C::releaseRate, t));
             else if (attack)
-                env = toward(env, 1.01, c.attackDivisor, c.attackRate);
+                env = toward(env, 1.01, at(&C::attackDivisor, t), at(&C::attackRate, t));
             else
-                env = toward(env, c.sustain, c.decayDivisor, c.decayRate);
+                env = toward(env, at(&C::sustain, t), at(&C::decayDivisor, t), at(&C::decayRate, t));
             if (env >= 1.0)
                 attack = false;
             if constexpr (Maths::exact)
-                modEnv = modEnv - modEnv / c.envDecayDivisor;
+                modEnv = modEnv - modEnv / at(&C::envDecayDivisor, t);
             else
-                modEnv = modEnv - modEnv * c.envDecayRate;
-            lfoA = frac(lfoA + c.lfoAStep);
-            lfoB = lfoB + c.lfoBStep;
+                modEnv = modEnv - modEnv * at(&C::envDecayRate, t);
+            lfoA = frac(lfoA + at(&C::lfoAStep, t));
+            lfoB = lfoB + at(&C::lfoBStep, t);
             if (lfoB >= 1.0)
             {
                 lfoB -= 1.0;
@@ -302,9 +344,7 @@ template <class Maths>
     // adds a signed zero, which leaves a sum as it was (a running sum is never -0), so only the
     // cells that are connected somewhere in the block are visited.
     {
-        std::uint64_t routes = 0;
-        for (int j = 0; j < varying; ++j)
-            routes |= control[j].routes;
+        const std::uint64_t routes = b.routes;
         if ((routes & 0xff) != 0)  // the LFO A row
             Maths::sin(s.lfoA, s.lfoA, n);
 
@@ -323,11 +363,12 @@ template <class Maths>
                                      : src == ix::src::env          ? s.modEnv
                                                                     : nullptr;
                 // A cell whose depth and source hold still is read once, whatever else moves.
-                const bool padMoves = (src == ix::src::x && (moved.fields & fieldBit(&SampleControls::padX)) != 0)
-                                   || (src == ix::src::y && (moved.fields & fieldBit(&SampleControls::padY)) != 0);
-                if (steady || (!moved.values.has(static_cast<int>(cell)) && !padMoves))
+                const bool padMoves = (src == ix::src::x && (b.moved.fields & fieldBit(&C::padX)) != 0)
+                                   || (src == ix::src::y && (b.moved.fields & fieldBit(&C::padY)) != 0);
+                const bool depthMoves = !steady && b.moved.values.has(static_cast<int>(cell));
+                if (steady || (!depthMoves && !padMoves))
                 {
-                    const double depth = static_cast<double>(value[0][cell]);
+                    const double depth = static_cast<double>(b.value[cell]);
                     if (source != nullptr)
                     {
                         for (int t = 0; t < n; ++t)
@@ -338,8 +379,8 @@ template <class Maths>
                     // and nothing to add when it is a zero.
                     const double x = src == ix::src::velocity ? e.velocity
                                    : src == ix::src::wheel    ? e.modWheel
-                                   : src == ix::src::x        ? control[0].padX
-                                                              : control[0].padY;
+                                   : src == ix::src::x        ? b.first.padX
+                                                              : b.first.padY;
                     const double product = depth * x;
                     if (product != 0.0)
                         for (int t = 0; t < n; ++t)
@@ -348,25 +389,18 @@ template <class Maths>
                 }
                 for (int t = 0; t < n; ++t)
                 {
-                    const double depth = static_cast<double>(value[t >> 1][cell]);
-                    const SampleControls& c = control[t >> 1];
+                    const double depth = static_cast<double>(depthMoves ? b.trajectory[cell][t >> 1] : b.value[cell]);
                     const double x = source != nullptr          ? source[t]
                                    : src == ix::src::velocity   ? e.velocity
                                    : src == ix::src::wheel      ? e.modWheel
-                                   : src == ix::src::x          ? c.padX
-                                                                : c.padY;
+                                   : src == ix::src::x          ? at(&C::padX, t)
+                                                                : at(&C::padY, t);
                     sum[t] += depth * x;
                 }
             }
     }
 
-    if (steady)
-        renderSignal<Maths>(e, n, SteadyControls { control[0] }, s);
-    else
-    {
-        fillControlRows(control, n, moved.fields, s);
-        renderSignal<Maths>(e, n, RowControls { s.control }, s);
-    }
+    renderSignal<Maths>(e, n, at, s);
 
     // The feedback loop: saturation, the state-variable filter and its output saturation, one
     // tick after the other; pan and the DC removal ride along.

@@ -26,11 +26,8 @@ std::size_t echoLength(double sampleRate)
 struct Block
 {
     Engine& engine;
-    const SampleControls* controls;
-    const Snapshot* values;
+    const BlockValues& values;
     int samples;
-    bool steady;
-    const Motion& moved;
     bool steadyOutput;             // the echo's values hold still all block
     TickScratch& ticks;
     History& history;
@@ -46,7 +43,7 @@ struct Block
 template <class Maths>
 [[gnu::always_inline]] inline void renderBlockWith(Block& b)
 {
-    renderTicks<Maths>(b.engine, b.controls, b.values, b.samples, b.steady, b.moved, b.ticks);
+    renderTicks<Maths>(b.engine, b.values, b.samples, b.ticks);
     double x[blockSamples];
     decimate<blockSamples>(b.history, b.ticks.out, b.samples, x);
     if (b.steadyOutput)
@@ -204,61 +201,71 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
                 trajectory[i][j] = v;
                 changedAt[j].set(i);
             }
+            // The rest of the block holds where it stopped.
+            for (int j = 0; j < samples; ++j)
+                if (!changedAt[j].has(i))
+                    trajectory[i][j] = v;
         });
         moving = still;
     }
 
-    // The values and what they mean, per host sample, recomputing only what reads a value that
-    // moved; a steady block, whose values never move after its first sample, keeps only the
-    // first.
-    bool steadyBlock = true;
+    // What the values mean, per host sample, recomputing only what reads a value that moved: a
+    // steady block, whose values never move after its first sample, keeps only the first; in
+    // another, the fields that move are written tick by tick into the ticks' rows.
     Motion moved;
+    SampleControls first;
+    std::uint64_t routes = 0;
+    ControlRows rows { ticks, first };
+    echo::Controls output[blockSamples];
+    bool echoMoves = false;
     for (int j = 0; j < samples; ++j)
     {
         const ValueMask& changed = changedAt[j];
         std::uint64_t fields = 0;
         if (changed.any())
+        {
             changed.each([&](int i) { state.value[static_cast<std::size_t>(i)] = trajectory[i][j]; });
+            if (lastValid)
+                fields = updateControls(lastControls, state, state.value, Changes { changed });
+        }
         if (!lastValid)
         {
             lastControls = sampleControls(state, state.value);
             lastValid = true;
         }
-        else if (changed.any())
-            fields = updateControls(lastControls, state, state.value, Changes { changed });
-        if (j > 0 && changed.any())
+        if (j == 0)
+        {
+            first = lastControls;
+            routes = first.routes;
+            output[0] = echo::controls(state.sampleRate, state.value);
+            continue;
+        }
+        if (changed.any())
         {
             moved.values |= changed;
-            moved.fields |= fields;
-            if (steadyBlock)
+            routes |= lastControls.routes;
+            if (!echoMoves && changed.anyIn(ix::echoTime, ix::level + 1))
             {
-                for (int i = 1; i < j; ++i)
-                {
-                    sampleValues[i] = sampleValues[0];
-                    controls[i] = controls[0];
-                }
-                steadyBlock = false;
+                std::fill(output + 1, output + j, output[0]);
+                echoMoves = true;
             }
         }
-        if (j == 0 || !steadyBlock)
-        {
-            sampleValues[j] = state.value;
-            controls[j] = lastControls;
-        }
+        if (moved.values.any())
+            rows.sample(j, lastControls, fields);
+        if (echoMoves)
+            output[j] = changed.anyIn(ix::echoTime, ix::level + 1) ? echo::controls(state.sampleRate, state.value) : output[j - 1];
     }
+    moved.fields = rows.moving;
+    const bool steadyBlock = !moved.values.any();
+    if (!steadyBlock)
+        rows.finish();
 
-    // The output stage's controls: per host sample only while the echo's own values move.
-    const bool steadyOutput = !moved.values.anyIn(ix::echoTime, ix::level + 1);
-    echo::Controls output[blockSamples];
     double shortest = 1e300;
-    for (int j = 0; j < (steadyOutput ? 1 : samples); ++j)
-    {
-        output[j] = echo::controls(state.sampleRate, sampleValues[j]);
+    for (int j = 0; j < (echoMoves ? samples : 1); ++j)
         shortest = std::min(shortest, std::min(output[j].leftDelay, output[j].rightDelay));
-    }
+    const BlockValues values { first, state.value, trajectory, routes, steadyBlock, moved };
     OutputTaps taps { echo.data(), static_cast<int>(echo.size()), echoPos, scope, scopeCount };
-    Block block { state,        controls, sampleValues, samples,    steadyBlock, moved, steadyOutput,
-                  ticks,        history,  output,       shortest,   taps,        saturating, left, right };
+    Block block { state, values, samples, !echoMoves, ticks, history, output, shortest, taps, saturating, left, right };
     Ticks<Maths>::render(block);
 }
 

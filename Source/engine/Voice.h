@@ -80,11 +80,9 @@ private:
     Scope* scope;             // may be null
     std::uint32_t scopeCount = 0;  // the scope's sample count during a block
 
-    // The block-wise evaluation's working memory: per host sample the smoothed values and what
-    // they mean, per tick the intermediate signals.
-    Snapshot sampleValues[blockSamples];
-    SampleControls controls[blockSamples];
-    SampleControls lastControls {}; // what the values meant when they last changed
+    // The block-wise evaluation's working memory: what the values meant when they last changed,
+    // per tick the intermediate signals.
+    SampleControls lastControls {};
     bool lastValid = false;         // lastControls matches the values and the tempo
     float trajectory[ix::count][blockSamples];  // a moving value's smoothed steps in a block
     TickScratch ticks;
