@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Maths.h"
 #include "engine/Units.h"
@@ -85,52 +86,41 @@ inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Sna
     switch (i)
     {
     case ix::glide:
-        setRate(&C::glideDivisor, &C::glideRate, smoothingDivisor(0.32 * (v(ix::glide) * v(ix::glide)) + 0.00003, fsE));
+        setRate(&C::glideDivisor, &C::glideRate, formula::glideDivisor(value[ix::glide], fsE));
         break;
     case ix::attack:
-        setRate(&C::attackDivisor, &C::attackRate,
-                smoothingDivisor(static_cast<double>(value[ix::attack] * value[ix::attack]) + 0.0007, fsE));
+        setRate(&C::attackDivisor, &C::attackRate, formula::attackDivisor(value[ix::attack], fsE));
         break;
     case ix::decay:
-        setRate(&C::decayDivisor, &C::decayRate, smoothingDivisor(1.6 * (v(ix::decay) * v(ix::decay)) + 0.006, fsE));
+        setRate(&C::decayDivisor, &C::decayRate, formula::decayDivisor(value[ix::decay], fsE));
         break;
     case ix::sustain: set(&C::sustain, v(ix::sustain)); break;
     case ix::release:
-        setRate(&C::releaseDivisor, &C::releaseRate, smoothingDivisor(2.6 * (v(ix::release) * v(ix::release)) + 0.006, fsE));
+        setRate(&C::releaseDivisor, &C::releaseRate, formula::releaseDivisor(value[ix::release], fsE));
         break;
     case ix::envTime:
-        setRate(&C::envDecayDivisor, &C::envDecayRate, smoothingDivisor(1.8 * (v(ix::envTime) * v(ix::envTime)) + 0.005, fsE));
+        setRate(&C::envDecayDivisor, &C::envDecayRate, formula::envDecayDivisor(value[ix::envTime], fsE));
         break;
     case ix::lfoA: set(&C::lfoAStep, lfoAHz(value[ix::lfoA]) / fsE); break;
-    case ix::lfoB:
-    {
-        const double cyclesPerBeat = static_cast<double>(std::exp2f(std::roundf(8.0f * value[ix::lfoB]) - 4.0f));
-        set(&C::lfoBStep, cyclesPerBeat * (e.tempo / 60.0) / fsE);
-        break;
-    }
-    case ix::padX: set(&C::padX, static_cast<double>(2.0f * value[ix::padX] - 1.0f)); break;
-    case ix::padY: set(&C::padY, static_cast<double>(2.0f * value[ix::padY] - 1.0f)); break;
-    case ix::drift: set(&C::drift, 0.23 * v(ix::drift)); break;
+    case ix::lfoB: set(&C::lfoBStep, formula::lfoBStep(value[ix::lfoB], e.tempo, fsE)); break;
+    case ix::padX: set(&C::padX, formula::padAxis(value[ix::padX])); break;
+    case ix::padY: set(&C::padY, formula::padAxis(value[ix::padY])); break;
+    case ix::drift: set(&C::drift, formula::driftDepth(value[ix::drift])); break;
     case ix::interval:
-    case ix::fine:
-    {
-        const double semitones = static_cast<double>(std::roundf(48.0f * value[ix::interval]) - 24.0f);
-        set(&C::ratioB, std::exp2((semitones + 0.8 * (v(ix::fine) - 0.5)) / 12.0));
-        break;
-    }
-    case ix::pulse: set(&C::pulseWidth, 0.23 + 0.54 * v(ix::pulse)); break;
+    case ix::fine: set(&C::ratioB, formula::ratioB(value[ix::interval], value[ix::fine])); break;
+    case ix::pulse: set(&C::pulseWidth, formula::pulseWidth(value[ix::pulse])); break;
     case ix::shapeA: set(&C::shapeA, v(ix::shapeA)); break;
     case ix::shapeB: set(&C::shapeB, v(ix::shapeB)); break;
     case ix::fm: set(&C::fm, v(ix::fm)); break;
     case ix::balance: set(&C::balance, v(ix::balance)); break;
     case ix::ring:
-        set(&C::ringDry, static_cast<double>(1.0f - value[ix::ring]));
-        set(&C::ring, 1.6 * v(ix::ring));
+        set(&C::ringDry, formula::ringDry(value[ix::ring]));
+        set(&C::ring, formula::ringDepth(value[ix::ring]));
         break;
     case ix::sub: set(&C::sub, v(ix::sub)); break;
     case ix::noise: set(&C::noise, v(ix::noise)); break;
     case ix::fold: set(&C::fold, v(ix::fold)); break;
-    case ix::drive: set(&C::drive, static_cast<double>(1.0f + 4.0f * value[ix::drive])); break;
+    case ix::drive: set(&C::drive, formula::drive(value[ix::drive])); break;
     case ix::feedback: set(&C::feedback, v(ix::feedback)); break;
     case ix::cutoff: set(&C::cutoff, v(ix::cutoff)); break;
     case ix::resonance: set(&C::resonance, v(ix::resonance)); break;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Filter.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Modulation.h"
 #include "engine/Random.h"
@@ -16,17 +17,14 @@ double Engine::tick()
     const auto v = [this](int i) { return static_cast<double>(value[static_cast<std::size_t>(i)]); };
     const double fsE = 2.0 * sampleRate;
 
-    glideNote = smoothed(glideNote, note, smoothingDivisor(0.32 * (v(ix::glide) * v(ix::glide)) + 0.00003, fsE));
+    glideNote = smoothed(glideNote, note, formula::glideDivisor(value[ix::glide], fsE));
 
     if (!gate)
-        env = smoothed(env, 0.0, smoothingDivisor(2.6 * (v(ix::release) * v(ix::release)) + 0.006, fsE));
+        env = smoothed(env, 0.0, formula::releaseDivisor(value[ix::release], fsE));
     else if (attackPhase)
-    {
-        const double attackSquared = static_cast<double>(value[ix::attack] * value[ix::attack]);
-        env = smoothed(env, 1.01, smoothingDivisor(attackSquared + 0.0007, fsE));
-    }
+        env = smoothed(env, 1.01, formula::attackDivisor(value[ix::attack], fsE));
     else
-        env = smoothed(env, v(ix::sustain), smoothingDivisor(1.6 * (v(ix::decay) * v(ix::decay)) + 0.006, fsE));
+        env = smoothed(env, v(ix::sustain), formula::decayDivisor(value[ix::decay], fsE));
     // The attack aims above 1 so that it crosses 1 in finite time and hands over to the decay.
     if (env >= 1.0)
         attackPhase = false;
@@ -34,17 +32,16 @@ double Engine::tick()
     const Sums sum = modulate(*this);
 
     const double f0 = (220.0 / sampleRate)
-                    * std::exp2((glideNote - 69.0 + bend + 12.0 * sum[ix::dst::pitch] + 0.23 * v(ix::drift) * drift) / 12.0);
+                    * std::exp2((glideNote - 69.0 + bend + 12.0 * sum[ix::dst::pitch] + formula::driftDepth(value[ix::drift]) * drift) / 12.0);
 
     if (value[ix::interval] != memo.intervalValue || value[ix::fine] != memo.fineValue)
     {
-        const double semitones = static_cast<double>(std::roundf(48.0f * value[ix::interval]) - 24.0f);
         memo.intervalValue = value[ix::interval];
         memo.fineValue = value[ix::fine];
-        memo.ratioB = std::exp2((semitones + 0.8 * (v(ix::fine) - 0.5)) / 12.0);
+        memo.ratioB = formula::ratioB(value[ix::interval], value[ix::fine]);
     }
     const double dB = clamp(f0 * memo.ratioB, 0.000001, 0.21);
-    const double pulseWidth = 0.23 + 0.54 * v(ix::pulse);
+    const double pulseWidth = formula::pulseWidth(value[ix::pulse]);
     const double outB = wave(phaseB, dB, v(ix::shapeB), pulseWidth);
 
     // Oscillator B modulates A's increment linearly; A never modulates B.
@@ -60,14 +57,14 @@ double Engine::tick()
     const double sub = std::sin(twoPi * phaseSub);
     const double noise = draw(rng);
 
-    double m = (outA + (outB - outA) * v(ix::balance)) * static_cast<double>(1.0f - value[ix::ring])
-             + 1.6 * v(ix::ring) * outA * outB + v(ix::sub) * sub + v(ix::noise) * noise;
+    double m = (outA + (outB - outA) * v(ix::balance)) * formula::ringDry(value[ix::ring])
+             + formula::ringDepth(value[ix::ring]) * outA * outB + v(ix::sub) * sub + v(ix::noise) * noise;
 
     const double fold = clamp(v(ix::fold) + sum[ix::dst::fold], 0.0, 1.0);
     // At fold 0 the folded term is a zero signed like fold, so m + fold gives the same bits.
     m = fold != 0.0 ? m + (std::sin((1.0 + 7.0 * fold) * m) - m) * fold : m + fold;
 
-    m = m * static_cast<double>(1.0f + 4.0f * value[ix::drive]);
+    m = m * formula::drive(value[ix::drive]);
 
     const double feedback = clamp(v(ix::feedback) + sum[ix::dst::feedback], 0.0, 1.0);
     const double x = std::tanh(m + 1.55 * feedback * lastOut);
