@@ -178,35 +178,33 @@ void BasicVoice<Maths>::render(float* left, float* right, int count)
 template <class Maths>
 void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
 {
-    // The smoothing, value by value over the block, for the values that still move: each
-    // one's steps until a step leaves it as it was, after which, as long as its target stays,
-    // every further step would too.
+    // The smoothing over the block, for the values that still move, side by side so that
+    // their recurrences overlap. A step that leaves a value as it was leaves it there for
+    // good, as long as its target stays: such a value moves no further, and drops out of the
+    // set at the end of the block.
     const float k = glideStep(state.sampleRate);
     ValueMask changedAt[blockSamples];  // which values the step before host sample j moved
     if (moving.any())
     {
-        ValueMask still = moving;
+        int index[ix::count];
+        float v[ix::count], goal[ix::count];
+        int count = 0;
         moving.each([&](int i) {
-            float v = state.value[static_cast<std::size_t>(i)];
-            const float goal = target[static_cast<std::size_t>(i)];
-            for (int j = 0; j < samples; ++j)
-            {
-                const float next = v + (goal - v) * k;
-                if (std::memcmp(&next, &v, sizeof v) == 0)
-                {
-                    still.clear(i);
-                    break;
-                }
-                v = next;
-                trajectory[i][j] = v;
-                changedAt[j].set(i);
-            }
-            // The rest of the block holds where it stopped.
-            for (int j = 0; j < samples; ++j)
-                if (!changedAt[j].has(i))
-                    trajectory[i][j] = v;
+            index[count] = i;
+            v[count] = state.value[static_cast<std::size_t>(i)];
+            goal[count] = target[static_cast<std::size_t>(i)];
+            ++count;
         });
-        moving = still;
+        for (int j = 0; j < samples; ++j)
+            for (int m = 0; m < count; ++m)
+            {
+                const float next = v[m] + (goal[m] - v[m]) * k;
+                if (std::memcmp(&next, &v[m], sizeof next) != 0)
+                    changedAt[j].set(index[m]);
+                v[m] = next;
+                trajectory[index[m]][j] = next;
+            }
+        moving = changedAt[samples - 1];
     }
 
     // What the values mean, per host sample, recomputing only what reads a value that moved: a
@@ -226,7 +224,7 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
         {
             changed.each([&](int i) { state.value[static_cast<std::size_t>(i)] = trajectory[i][j]; });
             if (lastValid)
-                fields = updateControls(lastControls, state, state.value, Changes { changed });
+                changed.each([&](int i) { fields |= updateControl(lastControls, state, state.value, i); });
         }
         if (!lastValid)
         {
