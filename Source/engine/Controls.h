@@ -63,7 +63,6 @@ struct Changes
         return c;
     }
     bool operator()(int i) const { return values.has(i); }
-    bool matrix() const { return values.high != 0 || (values.low >> ix::matrix) != 0; }
 };
 
 // The parts of c that read value i, recomputed from value; the rest stays as it was. Returns
