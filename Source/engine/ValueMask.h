@@ -21,14 +21,7 @@ struct ValueMask
     void set(int i) { (i < 64 ? low : high) |= std::uint64_t { 1 } << (i & 63); }
     void clear(int i) { (i < 64 ? low : high) &= ~(std::uint64_t { 1 } << (i & 63)); }
     bool any() const { return (low | high) != 0; }
-    // Whether any index from `from` to `to` - 1 is in the set.
-    bool anyIn(int from, int to) const
-    {
-        for (int i = from; i < to; ++i)
-            if (has(i))
-                return true;
-        return false;
-    }
+    ValueMask operator&(const ValueMask& other) const { return { low & other.low, high & other.high }; }
     ValueMask& operator|=(const ValueMask& other)
     {
         low |= other.low;

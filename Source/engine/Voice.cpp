@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/FastVector.h"
 #include "engine/Maths.h"
 #include "engine/Output.h"
@@ -178,33 +180,54 @@ void BasicVoice<Maths>::render(float* left, float* right, int count)
 template <class Maths>
 void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
 {
-    // The smoothing over the block, for the values that still move, side by side so that
-    // their recurrences overlap. A step that leaves a value as it was leaves it there for
-    // good, as long as its target stays: such a value moves no further, and drops out of the
-    // set at the end of the block.
+    // The smoothing over the block, for the values that still move, four side by side in
+    // each vector register, which holds them from one host sample to the next. A step that
+    // leaves a value as it was leaves it there for good, as long as its target stays: such a
+    // value moves no further, and drops out of the set at the end of the block. The values
+    // that move are numbered in index order (their slots).
     const float k = glideStep(state.sampleRate);
-    ValueMask changedAt[blockSamples];  // which values the step before host sample j moved
-    if (moving.any())
+    alignas(16) float v[ix::count], goal[ix::count];
+    int index[ix::count];
+    int count = 0;
+    moving.each([&](int i) {
+        index[count] = i;
+        v[count] = state.value[static_cast<std::size_t>(i)];
+        goal[count] = target[static_cast<std::size_t>(i)];
+        ++count;
+    });
+    ValueMask movedAt[blockSamples];  // the slots that the step before host sample j moved
+    ValueMask echoSlots;              // the slots of the echo's and the output's values
+    if (count > 0)
     {
-        int index[ix::count];
-        float v[ix::count], goal[ix::count];
-        int count = 0;
-        moving.each([&](int i) {
-            index[count] = i;
-            v[count] = state.value[static_cast<std::size_t>(i)];
-            goal[count] = target[static_cast<std::size_t>(i)];
-            ++count;
-        });
-        for (int j = 0; j < samples; ++j)
-            for (int m = 0; m < count; ++m)
+        for (int m = count; m % 4 != 0; ++m)
+            v[m] = goal[m] = 0.0f;  // a lane that never moves
+        const __m128 kk = _mm_set1_ps(k);
+        for (int g = 0; g < count; g += 4)
+        {
+            __m128 x = _mm_load_ps(v + g);
+            const __m128 t = _mm_load_ps(goal + g);
+            for (int j = 0; j < samples; ++j)
             {
-                const float next = v[m] + (goal[m] - v[m]) * k;
-                if (std::memcmp(&next, &v[m], sizeof next) != 0)
-                    changedAt[j].set(index[m]);
-                v[m] = next;
-                trajectory[index[m]][j] = next;
+                const __m128 next = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(t, x), kk));
+                const auto same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(x))));
+                const auto movedLanes = static_cast<std::uint64_t>(~same & 0xf);
+                if (g < 64)
+                    movedAt[j].low |= movedLanes << g;
+                else
+                    movedAt[j].high |= movedLanes << (g - 64);
+                _mm_store_ps(&steps[j][g], next);
+                x = next;
             }
-        moving = changedAt[samples - 1];
+        }
+        for (int m = 0; m < count; ++m)
+        {
+            for (int j = 0; j < samples; ++j)
+                trajectory[index[m]][j] = steps[j][m];
+            if (index[m] >= ix::echoTime && index[m] <= ix::level)
+                echoSlots.set(m);
+        }
+        moving = ValueMask {};
+        movedAt[samples - 1].each([&](int m) { moving.set(index[m]); });
     }
 
     // What the values mean, per host sample, recomputing only what reads a value that moved: a
@@ -216,15 +239,16 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
     ControlRows rows { ticks, first };
     echo::Controls output[blockSamples];
     bool echoMoves = false;
+    ValueMask movedSlots;  // the slots that moved after the first sample
     for (int j = 0; j < samples; ++j)
     {
-        const ValueMask& changed = changedAt[j];
+        const ValueMask& changed = movedAt[j];
         std::uint64_t fields = 0;
         if (changed.any())
         {
-            changed.each([&](int i) { state.value[static_cast<std::size_t>(i)] = trajectory[i][j]; });
+            changed.each([&](int m) { state.value[static_cast<std::size_t>(index[m])] = steps[j][m]; });
             if (lastValid)
-                changed.each([&](int i) { fields |= updateControl(lastControls, state, state.value, i); });
+                changed.each([&](int m) { fields |= updateControl(lastControls, state, state.value, index[m]); });
         }
         if (!lastValid)
         {
@@ -238,21 +262,23 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
             output[0] = echo::controls(state.sampleRate, state.value);
             continue;
         }
+        const bool echoChanged = (changed & echoSlots).any();
         if (changed.any())
         {
-            moved.values |= changed;
+            movedSlots |= changed;
             routes |= lastControls.routes;
-            if (!echoMoves && changed.anyIn(ix::echoTime, ix::level + 1))
+            if (!echoMoves && echoChanged)
             {
                 std::fill(output + 1, output + j, output[0]);
                 echoMoves = true;
             }
         }
-        if (moved.values.any())
+        if (movedSlots.any())
             rows.sample(j, lastControls, fields);
         if (echoMoves)
-            output[j] = changed.anyIn(ix::echoTime, ix::level + 1) ? echo::controls(state.sampleRate, state.value) : output[j - 1];
+            output[j] = echoChanged ? echo::controls(state.sampleRate, state.value) : output[j - 1];
     }
+    movedSlots.each([&](int m) { moved.values.set(index[m]); });
     moved.fields = rows.moving;
     const bool steadyBlock = !moved.values.any();
     if (!steadyBlock)

@@ -85,6 +85,7 @@ private:
     SampleControls lastControls {};
     bool lastValid = false;         // lastControls matches the values and the tempo
     float trajectory[ix::count][blockSamples];  // a moving value's smoothed steps in a block
+    alignas(16) float steps[blockSamples][ix::count];  // the same by slot, side by side
     TickScratch ticks;
     double saturating[4 * blockSamples];  // the output stage's four arguments per sample
 };
