@@ -87,4 +87,73 @@ inline double drive(float drive)
 {
     return static_cast<double>(1.0f + 4.0f * drive);
 }
+
+// What a tick computes from those and its signals.
+
+// The pitch in octaves from A 440 Hz, before the power of two.
+inline double pitchOctaves(double glideNote, double bend, double pitchSum, double driftDepth, double drift)
+{
+    return (glideNote - 69.0 + bend + 12.0 * pitchSum + driftDepth * drift) / 12.0;
+}
+
+// An oscillator's phase step, kept between a millionth and 0.21 of a cycle.
+inline double increment(double cycles)
+{
+    return clamp(cycles, 0.000001, 0.21);
+}
+
+// Oscillator B's depth of frequency modulation on A, from FM and its column's sum.
+inline double fmIndex(double fm, double sum)
+{
+    return 3.0 * clamp(fm + sum, 0.0, 1.0);
+}
+
+// The mixer: oscillators A and B balanced, the ring modulator, the sub and the noise.
+inline double mix(double outA, double outB, double balance, double ringDry, double ringDepth, double sub, double subOut,
+                  double noise, double noiseOut)
+{
+    return (outA + (outB - outA) * balance) * ringDry + ringDepth * outA * outB + sub * subOut + noise * noiseOut;
+}
+
+// The folder: the argument of its sine, and the mix folded by `fold` with that sine. At fold 0
+// the folded term is a zero signed like the fold, so m + fold gives the same bits, and the
+// sine is not read.
+inline double foldArgument(double fold, double m)
+{
+    return (1.0 + 7.0 * fold) * m;
+}
+
+inline double folded(double m, double fold, double sine)
+{
+    return fold != 0.0 ? m + (sine - m) * fold : m + fold;
+}
+
+// The feedback's gain on the previous output, from FEEDBACK and its column's sum.
+inline double feedbackGain(double feedback, double sum)
+{
+    return 1.55 * clamp(feedback + sum, 0.0, 1.0);
+}
+
+// The cutoff control with its column's sum, 0 to 1.
+inline double cutoffControl(double cutoff, double sum)
+{
+    return clamp(cutoff + 0.59 * sum, 0.0, 1.0);
+}
+
+// The filter's damping for the resonance q (0 to 1), and the output gain that follows it.
+inline double damping(double q)
+{
+    return 2.0 - 1.94 * q;
+}
+
+inline double filterGain(double damping)
+{
+    return 0.35 * damping + 0.65;
+}
+
+// What a note's velocity does to its level.
+inline double loudness(double velocity)
+{
+    return 0.36 + 0.64 * velocity;
+}
 } // namespace tq::formula

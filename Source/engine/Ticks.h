@@ -8,6 +8,7 @@
 #include "engine/Controls.h"
 #include "engine/Engine.h"
 #include "engine/Filter.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Maths.h"
 #include "engine/Random.h"
@@ -121,13 +122,13 @@ template <class Maths, class At>
 
     // Pitch and oscillator B.
     for (int t = 0; t < n; ++t)
-        s.f0[t] = (s.glide[t] - 69.0 + bend + 12.0 * s.sum[ix::dst::pitch][t] + at(&C::drift, t) * s.drift[t]) / 12.0;
+        s.f0[t] = formula::pitchOctaves(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
     Maths::exp2(s.f0, s.f0, n);
     const double perCycle = 220.0 / sampleRate;
     for (int t = 0; t < n; ++t)
     {
         s.f0[t] = perCycle * s.f0[t];
-        s.dB[t] = clamp(s.f0[t] * at(&C::ratioB, t), 0.000001, 0.21);
+        s.dB[t] = formula::increment(s.f0[t] * at(&C::ratioB, t));
     }
     double phase = e.phaseB;
     for (int t = 0; t < n; ++t)
@@ -152,8 +153,8 @@ template <class Maths, class At>
     double sinesA = 0.0;
     for (int t = 0; t < n; ++t)
     {
-        const double index = 3.0 * clamp(at(&C::fm, t) + s.sum[ix::dst::fm][t], 0.0, 1.0);
-        s.dA[t] = clamp(s.f0[t] * (1.0 + index * s.outB[t]), 0.000001, 0.21);
+        const double index = formula::fmIndex(at(&C::fm, t), s.sum[ix::dst::fm][t]);
+        s.dA[t] = formula::increment(s.f0[t] * (1.0 + index * s.outB[t]));
         s.shapeA[t] = clamp(at(&C::shapeA, t) + s.sum[ix::dst::shape][t], 0.0, 1.0);
         sinesA += s.shapeA[t] < 0.5 ? 1.0 : 0.0;
     }
@@ -182,10 +183,10 @@ template <class Maths, class At>
     {
         const double outA = waveWithSine(s.phaseA[t], s.dA[t], s.shapeA[t], at(&C::pulseWidth, t), s.sineA[t]);
         const double outB = s.outB[t];
-        s.mix[t] = (outA + (outB - outA) * at(&C::balance, t)) * at(&C::ringDry, t) + at(&C::ring, t) * outA * outB
-                 + at(&C::sub, t) * s.subOut[t] + at(&C::noise, t) * s.noise[t];
+        s.mix[t] = formula::mix(outA, outB, at(&C::balance, t), at(&C::ringDry, t), at(&C::ring, t), at(&C::sub, t), s.subOut[t],
+                                at(&C::noise, t), s.noise[t]);
         s.fold[t] = clamp(at(&C::fold, t) + s.sum[ix::dst::fold][t], 0.0, 1.0);
-        s.foldSine[t] = (1.0 + 7.0 * s.fold[t]) * s.mix[t];
+        s.foldSine[t] = formula::foldArgument(s.fold[t], s.mix[t]);
         folding += s.fold[t] != 0.0 ? 1.0 : 0.0;
     }
     if (folding > 0.0)
@@ -194,16 +195,12 @@ template <class Maths, class At>
     // Drive, the feedback amount, the cutoff in octaves and the resonance.
     for (int t = 0; t < n; ++t)
     {
-        const double m = s.mix[t], a = s.fold[t];
-        // At fold 0 the folded term is a zero signed like the fold, so m + a gives the same bits.
-        const double folded = a != 0.0 ? m + (s.foldSine[t] - m) * a : m + a;
-        s.folded[t] = folded * at(&C::drive, t);
-        s.feedback[t] = 1.55 * clamp(at(&C::feedback, t) + s.sum[ix::dst::feedback][t], 0.0, 1.0);
-        const double cutoff = clamp(at(&C::cutoff, t) + 0.59 * s.sum[ix::dst::cutoff][t], 0.0, 1.0);
-        s.g[t] = 9.3 * cutoff + (s.glide[t] - 48.0) / 60.0;
+        s.folded[t] = formula::folded(s.mix[t], s.fold[t], s.foldSine[t]) * at(&C::drive, t);
+        s.feedback[t] = formula::feedbackGain(at(&C::feedback, t), s.sum[ix::dst::feedback][t]);
+        s.g[t] = cutoffOctaves(formula::cutoffControl(at(&C::cutoff, t), s.sum[ix::dst::cutoff][t]), s.glide[t]);
         const double q = clamp(at(&C::resonance, t) + s.sum[ix::dst::resonance][t], 0.0, 1.0);
-        s.damping[t] = 2.0 - 1.94 * q;
-        s.gain[t] = 0.35 * s.damping[t] + 0.65;
+        s.damping[t] = formula::damping(q);
+        s.gain[t] = formula::filterGain(s.damping[t]);
     }
 
     // The filter coefficient: the prewarp tan(pi fc / engine rate), held above fc = 0.43 times
@@ -406,7 +403,7 @@ template <class Maths, class At>
     // tick after the other; pan and the DC removal ride along.
     const double dcDivisor = smoothingDivisor(0.012, fsE);
     const double panDivisor = smoothingDivisor(0.003, fsE);
-    const double loudness = 0.36 + 0.64 * e.velocity;  // a note's velocity is the same all block
+    const double loudness = formula::loudness(e.velocity);  // a note's velocity is the same all block
     if constexpr (Maths::exact)
     {
         for (int t = 0; t < n; ++t)
