@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "engine/Engine.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Maths.h"
 #include "engine/Units.h"
+#include "engine/ValueMask.h"
 
 // What a host sample's smoothed parameter values mean to the voice's ticks, computed once per
 // change of the values rather than once per tick.
@@ -27,125 +29,127 @@ struct SampleControls
     std::uint64_t routes;  // bit s * 8 + t: the matrix cell of source s and target t is not 0
 };
 
-// Which values differ between two snapshots, bit for bit (a zero that changes its sign has
-// changed), or, for a record computed afresh, all of them.
+// The record's doubles by place: field f is slot fieldSlot(&SampleControls::f), and a set of
+// fields is a mask with bit 1 << slot for each.
+constexpr int controlSlots = static_cast<int>(offsetof(SampleControls, routes) / sizeof(double));
+static_assert(sizeof(SampleControls) == (controlSlots + 1) * sizeof(double) && controlSlots < 64);
+
+inline int fieldSlot(double SampleControls::*field)
+{
+    // Folds to a constant wherever field is one.
+    static constexpr SampleControls layout {};
+    const auto offset = reinterpret_cast<const char*>(&(layout.*field)) - reinterpret_cast<const char*>(&layout);
+    return static_cast<int>(offset / static_cast<std::ptrdiff_t>(sizeof(double)));
+}
+
+inline std::uint64_t fieldBit(double SampleControls::*field)
+{
+    return std::uint64_t { 1 } << fieldSlot(field);
+}
+
+// Which values changed: each bit for bit (a zero that changes its sign has changed), or, for a
+// record computed afresh, all of them.
 struct Changes
 {
-    const Snapshot* before;  // null: everything changed
-    const Snapshot* after;
-    bool operator()(int i) const
+    ValueMask values;
+
+    static Changes all() { return { ValueMask::all() }; }
+    static Changes between(const Snapshot& before, const Snapshot& after)
     {
-        const auto k = static_cast<std::size_t>(i);
-        return before == nullptr || std::memcmp(&(*before)[k], &(*after)[k], sizeof(float)) != 0;
+        Changes c;
+        for (int i = 0; i < ix::count; ++i)
+            if (std::memcmp(&before[static_cast<std::size_t>(i)], &after[static_cast<std::size_t>(i)], sizeof(float)) != 0)
+                c.values.set(i);
+        return c;
     }
-    bool matrix() const
-    {
-        return before == nullptr
-            || std::memcmp(before->data() + ix::matrix, after->data() + ix::matrix, sizeof(float) * (ix::count - ix::matrix)) != 0;
-    }
+    bool operator()(int i) const { return values.has(i); }
 };
+
+// The parts of c that read value i, recomputed from value; the rest stays as it was. Returns
+// the fields it recomputed (fieldBit).
+inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Snapshot& value, int i)
+{
+    using C = SampleControls;
+    const auto v = [&value](int index) { return static_cast<double>(value[static_cast<std::size_t>(index)]); };
+    std::uint64_t recomputed = 0;
+    const auto set = [&c, &recomputed](double C::*field, double x) {
+        c.*field = x;
+        recomputed |= fieldBit(field);
+    };
+    // A divisor and its reciprocal.
+    const auto setRate = [&set](double C::*divisor, double C::*rate, double d) {
+        set(divisor, d);
+        set(rate, 1.0 / d);
+    };
+    const double fsE = 2.0 * e.sampleRate;
+    switch (i)
+    {
+    case ix::glide:
+        setRate(&C::glideDivisor, &C::glideRate, formula::glideDivisor(value[ix::glide], fsE));
+        break;
+    case ix::attack:
+        setRate(&C::attackDivisor, &C::attackRate, formula::attackDivisor(value[ix::attack], fsE));
+        break;
+    case ix::decay:
+        setRate(&C::decayDivisor, &C::decayRate, formula::decayDivisor(value[ix::decay], fsE));
+        break;
+    case ix::sustain: set(&C::sustain, v(ix::sustain)); break;
+    case ix::release:
+        setRate(&C::releaseDivisor, &C::releaseRate, formula::releaseDivisor(value[ix::release], fsE));
+        break;
+    case ix::envTime:
+        setRate(&C::envDecayDivisor, &C::envDecayRate, formula::envDecayDivisor(value[ix::envTime], fsE));
+        break;
+    case ix::lfoA: set(&C::lfoAStep, lfoAHz(value[ix::lfoA]) / fsE); break;
+    case ix::lfoB: set(&C::lfoBStep, formula::lfoBStep(value[ix::lfoB], e.tempo, fsE)); break;
+    case ix::padX: set(&C::padX, formula::padAxis(value[ix::padX])); break;
+    case ix::padY: set(&C::padY, formula::padAxis(value[ix::padY])); break;
+    case ix::drift: set(&C::drift, formula::driftDepth(value[ix::drift])); break;
+    case ix::interval:
+    case ix::fine: set(&C::ratioB, formula::ratioB(value[ix::interval], value[ix::fine])); break;
+    case ix::pulse: set(&C::pulseWidth, formula::pulseWidth(value[ix::pulse])); break;
+    case ix::shapeA: set(&C::shapeA, v(ix::shapeA)); break;
+    case ix::shapeB: set(&C::shapeB, v(ix::shapeB)); break;
+    case ix::fm: set(&C::fm, v(ix::fm)); break;
+    case ix::balance: set(&C::balance, v(ix::balance)); break;
+    case ix::ring:
+        set(&C::ringDry, formula::ringDry(value[ix::ring]));
+        set(&C::ring, formula::ringDepth(value[ix::ring]));
+        break;
+    case ix::sub: set(&C::sub, v(ix::sub)); break;
+    case ix::noise: set(&C::noise, v(ix::noise)); break;
+    case ix::fold: set(&C::fold, v(ix::fold)); break;
+    case ix::drive: set(&C::drive, formula::drive(value[ix::drive])); break;
+    case ix::feedback: set(&C::feedback, v(ix::feedback)); break;
+    case ix::cutoff: set(&C::cutoff, v(ix::cutoff)); break;
+    case ix::resonance: set(&C::resonance, v(ix::resonance)); break;
+    case ix::lowBand: set(&C::lowBand, v(ix::lowBand)); break;
+    default:
+        if (i >= ix::matrix && i < ix::count)
+        {
+            // The routes: which matrix cells are connected.
+            const std::uint64_t bit = std::uint64_t { 1 } << (i - ix::matrix);
+            c.routes = value[static_cast<std::size_t>(i)] != 0.0f ? c.routes | bit : c.routes & ~bit;
+        }
+        break;  // the echo's and the output's values mean nothing to the ticks
+    }
+    return recomputed;
+}
 
 // The parts of c that read a value that changed, recomputed from value; the rest stays as it
 // was, computed from the same bits before. A value that glides leaves the others' meaning.
-inline void updateControls(SampleControls& c, const Engine& e, const Snapshot& value, const Changes& changed)
+// Returns the fields it recomputed (fieldBit), which the ticks of a block read per sample.
+inline std::uint64_t updateControls(SampleControls& c, const Engine& e, const Snapshot& value, const Changes& changed)
 {
-    const auto v = [&value](int i) { return static_cast<double>(value[static_cast<std::size_t>(i)]); };
-    const auto any = [&changed](std::initializer_list<int> indices) {
-        for (const int i : indices)
-            if (changed(i))
-                return true;
-        return false;
-    };
-    const double fsE = 2.0 * e.sampleRate;
-    if (any({ ix::glide }))
-    {
-        c.glideDivisor = smoothingDivisor(0.32 * (v(ix::glide) * v(ix::glide)) + 0.00003, fsE);
-        c.glideRate = 1.0 / c.glideDivisor;
-    }
-    if (any({ ix::attack }))
-    {
-        c.attackDivisor = smoothingDivisor(static_cast<double>(value[ix::attack] * value[ix::attack]) + 0.0007, fsE);
-        c.attackRate = 1.0 / c.attackDivisor;
-    }
-    if (any({ ix::decay }))
-    {
-        c.decayDivisor = smoothingDivisor(1.6 * (v(ix::decay) * v(ix::decay)) + 0.006, fsE);
-        c.decayRate = 1.0 / c.decayDivisor;
-    }
-    if (any({ ix::sustain }))
-        c.sustain = v(ix::sustain);
-    if (any({ ix::release }))
-    {
-        c.releaseDivisor = smoothingDivisor(2.6 * (v(ix::release) * v(ix::release)) + 0.006, fsE);
-        c.releaseRate = 1.0 / c.releaseDivisor;
-    }
-    if (any({ ix::envTime }))
-    {
-        c.envDecayDivisor = smoothingDivisor(1.8 * (v(ix::envTime) * v(ix::envTime)) + 0.005, fsE);
-        c.envDecayRate = 1.0 / c.envDecayDivisor;
-    }
-    if (any({ ix::lfoA }))
-        c.lfoAStep = lfoAHz(value[ix::lfoA]) / fsE;
-    if (any({ ix::lfoB }))
-    {
-        const double cyclesPerBeat = static_cast<double>(std::exp2f(std::roundf(8.0f * value[ix::lfoB]) - 4.0f));
-        c.lfoBStep = cyclesPerBeat * (e.tempo / 60.0) / fsE;
-    }
-    if (any({ ix::padX }))
-        c.padX = static_cast<double>(2.0f * value[ix::padX] - 1.0f);
-    if (any({ ix::padY }))
-        c.padY = static_cast<double>(2.0f * value[ix::padY] - 1.0f);
-    if (any({ ix::drift }))
-        c.drift = 0.23 * v(ix::drift);
-    if (any({ ix::interval, ix::fine }))
-    {
-        const double semitones = static_cast<double>(std::roundf(48.0f * value[ix::interval]) - 24.0f);
-        c.ratioB = std::exp2((semitones + 0.8 * (v(ix::fine) - 0.5)) / 12.0);
-    }
-    if (any({ ix::pulse }))
-        c.pulseWidth = 0.23 + 0.54 * v(ix::pulse);
-    if (any({ ix::shapeA }))
-        c.shapeA = v(ix::shapeA);
-    if (any({ ix::shapeB }))
-        c.shapeB = v(ix::shapeB);
-    if (any({ ix::fm }))
-        c.fm = v(ix::fm);
-    if (any({ ix::balance }))
-        c.balance = v(ix::balance);
-    if (any({ ix::ring }))
-    {
-        c.ringDry = static_cast<double>(1.0f - value[ix::ring]);
-        c.ring = 1.6 * v(ix::ring);
-    }
-    if (any({ ix::sub }))
-        c.sub = v(ix::sub);
-    if (any({ ix::noise }))
-        c.noise = v(ix::noise);
-    if (any({ ix::fold }))
-        c.fold = v(ix::fold);
-    if (any({ ix::drive }))
-        c.drive = static_cast<double>(1.0f + 4.0f * value[ix::drive]);
-    if (any({ ix::feedback }))
-        c.feedback = v(ix::feedback);
-    if (any({ ix::cutoff }))
-        c.cutoff = v(ix::cutoff);
-    if (any({ ix::resonance }))
-        c.resonance = v(ix::resonance);
-    if (any({ ix::lowBand }))
-        c.lowBand = v(ix::lowBand);
-    if (changed.matrix())
-    {
-        c.routes = 0;
-        for (int cell = 0; cell < ix::sources * ix::targets; ++cell)
-            if (value[static_cast<std::size_t>(ix::matrix + cell)] != 0.0f)
-                c.routes |= std::uint64_t { 1 } << cell;
-    }
+    std::uint64_t recomputed = 0;
+    changed.values.each([&](int i) { recomputed |= updateControl(c, e, value, i); });
+    return recomputed;
 }
 
 inline SampleControls sampleControls(const Engine& e, const Snapshot& value)
 {
     SampleControls c {};
-    updateControls(c, e, value, Changes { nullptr, &value });
+    updateControls(c, e, value, Changes::all());
     return c;
 }
 } // namespace tq

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Filter.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Modulation.h"
 #include "engine/Random.h"
@@ -16,17 +17,14 @@ double Engine::tick()
     const auto v = [this](int i) { return static_cast<double>(value[static_cast<std::size_t>(i)]); };
     const double fsE = 2.0 * sampleRate;
 
-    glideNote = smoothed(glideNote, note, smoothingDivisor(0.32 * (v(ix::glide) * v(ix::glide)) + 0.00003, fsE));
+    glideNote = smoothed(glideNote, note, formula::glideDivisor(value[ix::glide], fsE));
 
     if (!gate)
-        env = smoothed(env, 0.0, smoothingDivisor(2.6 * (v(ix::release) * v(ix::release)) + 0.006, fsE));
+        env = smoothed(env, 0.0, formula::releaseDivisor(value[ix::release], fsE));
     else if (attackPhase)
-    {
-        const double attackSquared = static_cast<double>(value[ix::attack] * value[ix::attack]);
-        env = smoothed(env, 1.01, smoothingDivisor(attackSquared + 0.0007, fsE));
-    }
+        env = smoothed(env, 1.01, formula::attackDivisor(value[ix::attack], fsE));
     else
-        env = smoothed(env, v(ix::sustain), smoothingDivisor(1.6 * (v(ix::decay) * v(ix::decay)) + 0.006, fsE));
+        env = smoothed(env, v(ix::sustain), formula::decayDivisor(value[ix::decay], fsE));
     // The attack aims above 1 so that it crosses 1 in finite time and hands over to the decay.
     if (env >= 1.0)
         attackPhase = false;
@@ -34,22 +32,21 @@ double Engine::tick()
     const Sums sum = modulate(*this);
 
     const double f0 = (220.0 / sampleRate)
-                    * std::exp2((glideNote - 69.0 + bend + 12.0 * sum[ix::dst::pitch] + 0.23 * v(ix::drift) * drift) / 12.0);
+                    * std::exp2(formula::pitchOctaves(glideNote, bend, sum[ix::dst::pitch], formula::driftDepth(value[ix::drift]), drift));
 
     if (value[ix::interval] != memo.intervalValue || value[ix::fine] != memo.fineValue)
     {
-        const double semitones = static_cast<double>(std::roundf(48.0f * value[ix::interval]) - 24.0f);
         memo.intervalValue = value[ix::interval];
         memo.fineValue = value[ix::fine];
-        memo.ratioB = std::exp2((semitones + 0.8 * (v(ix::fine) - 0.5)) / 12.0);
+        memo.ratioB = formula::ratioB(value[ix::interval], value[ix::fine]);
     }
-    const double dB = clamp(f0 * memo.ratioB, 0.000001, 0.21);
-    const double pulseWidth = 0.23 + 0.54 * v(ix::pulse);
+    const double dB = formula::increment(f0 * memo.ratioB);
+    const double pulseWidth = formula::pulseWidth(value[ix::pulse]);
     const double outB = wave(phaseB, dB, v(ix::shapeB), pulseWidth);
 
     // Oscillator B modulates A's increment linearly; A never modulates B.
-    const double index = 3.0 * clamp(v(ix::fm) + sum[ix::dst::fm], 0.0, 1.0);
-    const double dA = clamp(f0 * (1.0 + index * outB), 0.000001, 0.21);
+    const double index = formula::fmIndex(v(ix::fm), sum[ix::dst::fm]);
+    const double dA = formula::increment(f0 * (1.0 + index * outB));
     const double shapeA = clamp(v(ix::shapeA) + sum[ix::dst::shape], 0.0, 1.0);
     const double outA = wave(phaseA, dA, shapeA, pulseWidth);
 
@@ -60,19 +57,17 @@ double Engine::tick()
     const double sub = std::sin(twoPi * phaseSub);
     const double noise = draw(rng);
 
-    double m = (outA + (outB - outA) * v(ix::balance)) * static_cast<double>(1.0f - value[ix::ring])
-             + 1.6 * v(ix::ring) * outA * outB + v(ix::sub) * sub + v(ix::noise) * noise;
+    double m = formula::mix(outA, outB, v(ix::balance), formula::ringDry(value[ix::ring]), formula::ringDepth(value[ix::ring]),
+                            v(ix::sub), sub, v(ix::noise), noise);
 
     const double fold = clamp(v(ix::fold) + sum[ix::dst::fold], 0.0, 1.0);
-    // At fold 0 the folded term is a zero signed like fold, so m + fold gives the same bits.
-    m = fold != 0.0 ? m + (std::sin((1.0 + 7.0 * fold) * m) - m) * fold : m + fold;
+    m = formula::folded(m, fold, fold != 0.0 ? std::sin(formula::foldArgument(fold, m)) : 0.0);
 
-    m = m * static_cast<double>(1.0f + 4.0f * value[ix::drive]);
+    m = m * formula::drive(value[ix::drive]);
 
-    const double feedback = clamp(v(ix::feedback) + sum[ix::dst::feedback], 0.0, 1.0);
-    const double x = std::tanh(m + 1.55 * feedback * lastOut);
+    const double x = std::tanh(m + formula::feedbackGain(v(ix::feedback), sum[ix::dst::feedback]) * lastOut);
 
-    const double control = clamp(v(ix::cutoff) + 0.59 * sum[ix::dst::cutoff], 0.0, 1.0);
+    const double control = formula::cutoffControl(v(ix::cutoff), sum[ix::dst::cutoff]);
     if (control != memo.cutoffControl || glideNote != memo.cutoffNote || sampleRate != memo.cutoffRate)
     {
         memo.cutoffControl = control;
@@ -82,8 +77,8 @@ double Engine::tick()
     }
     const double g = memo.g;
     const double q = clamp(v(ix::resonance) + sum[ix::dst::resonance], 0.0, 1.0);
-    const double k = 2.0 - 1.94 * q;
-    const double gain = 0.35 * k + 0.65;
+    const double k = formula::damping(q);
+    const double gain = formula::filterGain(k);
     const double band = (svf1 + g * (x - svf2)) / (1.0 + g * (g + k));
     const double low = svf2 + g * band;
     svf1 = 2.0 * band - svf1;
@@ -92,6 +87,6 @@ double Engine::tick()
 
     dcLow = smoothed(dcLow, y, smoothingDivisor(0.012, fsE));
     lastOut = y;
-    return (y - dcLow) * env * (0.36 + 0.64 * velocity);
+    return (y - dcLow) * env * formula::loudness(velocity);
 }
 } // namespace tq

@@ -48,7 +48,11 @@ inline double multiplyAdd(double a, double b, double c)
 // tanh((a * b + c) / steps): a feedback loop that keeps its saturation's arguments in units of
 // a step (a and c scaled by the power of two, which changes no rounding) finds the table's row
 // from its own multiply-add, with no product between it and the rounding to the nearest centre.
-template <bool fused = false>
+//
+// `shortTail` is the feedback loop's form, whose latency is the voice's floor: tanh(centre)
+// joins Estrin's first level, so that three multiply-adds, not four, follow the row's arrival;
+// within 3 ulp of the library's tanh rather than 2.
+template <bool fused = false, bool shortTail = false>
 inline double fastTanhInSteps(double a, double b, double c)
 {
     const auto ma = multiplyAdd<fused>;
@@ -64,8 +68,13 @@ inline double fastTanhInSteps(double a, double b, double c)
     const double* r = fasttanh::table.row[static_cast<std::uint32_t>(bits)];
     const double d = u - (shifted - shift);  // exact, |d| <= 1/2
 
-    // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
     const double d2 = d * d, d4 = d2 * d2;
+    if constexpr (shortTail)
+    {
+        const double p0 = ma(r[1], d, r[0]), p1 = ma(r[3], d, r[2]), p2 = ma(r[5], d, r[4]), p3 = ma(r[7], d, r[6]);
+        return ma(ma(p3, d2, p2), d4, ma(p1, d2, p0));
+    }
+    // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
     const double p0 = ma(r[2], d, r[1]), p1 = ma(r[4], d, r[3]), p2 = ma(r[6], d, r[5]), p3 = r[7];
     const double q0 = ma(p1, d2, p0), q1 = ma(p3, d2, p2);
     return ma(d, ma(q1, d4, q0), r[0]);

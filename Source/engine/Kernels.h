@@ -53,7 +53,7 @@ struct FastMaths
     static double tanh(double x) { return fastTanh(x); }
     // tanh((a * b + c) / tanhSteps), for a loop that keeps its arguments scaled by tanhSteps.
     static constexpr double tanhSteps = fasttanh::steps;
-    static double tanhInSteps(double a, double b, double c) { return fastTanhInSteps(a, b, c); }
+    static double tanhInSteps(double a, double b, double c) { return fastTanhInSteps<false, true>(a, b, c); }
     static double multiplyAdd(double a, double b, double c) { return a * b + c; }
 };
 
@@ -63,7 +63,7 @@ struct FastMathsFused : FastMaths
 {
     using FastMaths::tanh;
     static double tanh(double x) { return fastTanh<true>(x); }
-    static double tanhInSteps(double a, double b, double c) { return fastTanhInSteps<true>(a, b, c); }
+    static double tanhInSteps(double a, double b, double c) { return fastTanhInSteps<true, true>(a, b, c); }
     static double multiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
 };
 

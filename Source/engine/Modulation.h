@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Random.h"
 #include "engine/Maths.h"
@@ -22,10 +23,9 @@ using Sources = std::array<double, ix::sources>;
 // sums and smooths pan toward the clamped PAN sum.
 inline Sums modulate(Engine& e)
 {
-    const auto v = [&e](int i) { return static_cast<double>(e.value[static_cast<std::size_t>(i)]); };
     const double fsE = 2.0 * e.sampleRate;
 
-    e.modEnv = e.modEnv - e.modEnv / smoothingDivisor(1.8 * (v(ix::envTime) * v(ix::envTime)) + 0.005, fsE);
+    e.modEnv = e.modEnv - e.modEnv / formula::envDecayDivisor(e.value[ix::envTime], fsE);
 
     Memo& memo = e.memo;
     if (e.value[ix::lfoA] != memo.lfoAValue || e.sampleRate != memo.lfoARate)
@@ -39,11 +39,10 @@ inline Sums modulate(Engine& e)
 
     if (e.value[ix::lfoB] != memo.lfoBValue || e.tempo != memo.lfoBTempo || e.sampleRate != memo.lfoBRate)
     {
-        const double cyclesPerBeat = static_cast<double>(std::exp2f(std::roundf(8.0f * e.value[ix::lfoB]) - 4.0f));
         memo.lfoBValue = e.value[ix::lfoB];
         memo.lfoBTempo = e.tempo;
         memo.lfoBRate = e.sampleRate;
-        memo.lfoBStep = cyclesPerBeat * (e.tempo / 60.0) / fsE;
+        memo.lfoBStep = formula::lfoBStep(e.value[ix::lfoB], e.tempo, fsE);
     }
     e.phaseLfoB = e.phaseLfoB + memo.lfoBStep;
     if (e.phaseLfoB >= 1.0)
@@ -67,8 +66,8 @@ inline Sums modulate(Engine& e)
         e.modEnv,
         e.velocity,
         e.modWheel,
-        static_cast<double>(2.0f * e.value[ix::padX] - 1.0f),
-        static_cast<double>(2.0f * e.value[ix::padY] - 1.0f),
+        formula::padAxis(e.value[ix::padX]),
+        formula::padAxis(e.value[ix::padY]),
     };
 
     // Row by row, so that the eight columns are summed side by side (vectorised), each in

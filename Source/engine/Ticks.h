@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Controls.h"
 #include "engine/Engine.h"
 #include "engine/Filter.h"
+#include "engine/Formulas.h"
 #include "engine/Index.h"
 #include "engine/Maths.h"
 #include "engine/Random.h"
 #include "engine/Units.h"
+#include "engine/ValueMask.h"
 #include "engine/Wave.h"
 
 // The voice's ticks evaluated a block at a time: the same formulas as Engine::tick(), value for
@@ -33,6 +36,20 @@ struct TickScratch
     alignas(32) Row toBand, reciprocal, fromState, fromBand, fromInput;  // the fast feedback loop's
     alignas(32) Row held;  // 1 where the coefficient is held at its limit
     alignas(32) double pan[blockSamples];  // after the second tick of each host sample
+
+    // The controls per tick for the loops of a block whose values move, one row per slot of
+    // SampleControls (fieldSlot). They outlive the block: a row whose bit is set in uniform
+    // holds its first entry all through, and is written again only when that value changes.
+    alignas(32) Row control[controlSlots];
+    std::uint64_t uniform = 0;
+};
+
+// What moved within a block after its first host sample: the values, and the fields of the
+// controls that were recomputed. Nothing in a steady block.
+struct Motion
+{
+    ValueMask values;
+    std::uint64_t fields = 0;
 };
 
 // A control of the tick t in a block: the same for every tick of a steady block, so that loops
@@ -43,10 +60,56 @@ struct SteadyControls
     double operator()(double SampleControls::*field, int) const { return c.*field; }
 };
 
-struct VaryingControls
+// The rows of TickScratch::control: the loops read them as they read any array of the block.
+struct RowControls
 {
-    const SampleControls* c;
-    double operator()(double SampleControls::*field, int t) const { return c[t >> 1].*field; }
+    const TickScratch::Row* rows;
+    double operator()(double SampleControls::*field, int t) const { return rows[fieldSlot(field)][t]; }
+};
+
+// The rows of a block whose values move, written by the voice as it recomputes the controls
+// of each host sample: a field that moves gets its value tick by tick, from the first sample
+// on; the others stay or become uniform.
+struct ControlRows
+{
+    TickScratch& s;
+    const SampleControls& first;  // the block's first host sample
+    std::uint64_t moving = 0;     // fields written tick by tick
+
+    // Host sample j (from 1) has the controls c, of which `fields` were recomputed for it.
+    void sample(int j, const SampleControls& c, std::uint64_t fields)
+    {
+        const auto* from = reinterpret_cast<const double*>(&first);
+        const auto* now = reinterpret_cast<const double*>(&c);
+        for (std::uint64_t bits = fields & ~moving; bits != 0; bits &= bits - 1)
+        {
+            const int slot = __builtin_ctzll(bits);
+            std::fill(s.control[slot], s.control[slot] + 2 * j, from[slot]);
+            s.uniform &= ~(std::uint64_t { 1 } << slot);
+        }
+        moving |= fields;
+        for (std::uint64_t bits = moving; bits != 0; bits &= bits - 1)
+        {
+            const int slot = __builtin_ctzll(bits);
+            s.control[slot][2 * j] = s.control[slot][2 * j + 1] = now[slot];
+        }
+    }
+
+    // After the block's last sample: every other row holds the first sample's value.
+    void finish() const
+    {
+        const auto* from = reinterpret_cast<const double*>(&first);
+        for (int slot = 0; slot < controlSlots; ++slot)
+        {
+            const std::uint64_t bit = std::uint64_t { 1 } << slot;
+            if ((moving & bit) == 0
+                && ((s.uniform & bit) == 0 || std::memcmp(&s.control[slot][0], &from[slot], sizeof(double)) != 0))
+            {
+                std::fill(s.control[slot], s.control[slot] + blockTicks, from[slot]);
+                s.uniform |= bit;
+            }
+        }
+    }
 };
 
 // Everything from the pitch to the filter's coefficients, as vector loops over the block of n
@@ -59,13 +122,13 @@ template <class Maths, class At>
 
     // Pitch and oscillator B.
     for (int t = 0; t < n; ++t)
-        s.f0[t] = (s.glide[t] - 69.0 + bend + 12.0 * s.sum[ix::dst::pitch][t] + at(&C::drift, t) * s.drift[t]) / 12.0;
+        s.f0[t] = formula::pitchOctaves(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
     Maths::exp2(s.f0, s.f0, n);
     const double perCycle = 220.0 / sampleRate;
     for (int t = 0; t < n; ++t)
     {
         s.f0[t] = perCycle * s.f0[t];
-        s.dB[t] = clamp(s.f0[t] * at(&C::ratioB, t), 0.000001, 0.21);
+        s.dB[t] = formula::increment(s.f0[t] * at(&C::ratioB, t));
     }
     double phase = e.phaseB;
     for (int t = 0; t < n; ++t)
@@ -90,8 +153,8 @@ template <class Maths, class At>
     double sinesA = 0.0;
     for (int t = 0; t < n; ++t)
     {
-        const double index = 3.0 * clamp(at(&C::fm, t) + s.sum[ix::dst::fm][t], 0.0, 1.0);
-        s.dA[t] = clamp(s.f0[t] * (1.0 + index * s.outB[t]), 0.000001, 0.21);
+        const double index = formula::fmIndex(at(&C::fm, t), s.sum[ix::dst::fm][t]);
+        s.dA[t] = formula::increment(s.f0[t] * (1.0 + index * s.outB[t]));
         s.shapeA[t] = clamp(at(&C::shapeA, t) + s.sum[ix::dst::shape][t], 0.0, 1.0);
         sinesA += s.shapeA[t] < 0.5 ? 1.0 : 0.0;
     }
@@ -120,10 +183,10 @@ template <class Maths, class At>
     {
         const double outA = waveWithSine(s.phaseA[t], s.dA[t], s.shapeA[t], at(&C::pulseWidth, t), s.sineA[t]);
         const double outB = s.outB[t];
-        s.mix[t] = (outA + (outB - outA) * at(&C::balance, t)) * at(&C::ringDry, t) + at(&C::ring, t) * outA * outB
-                 + at(&C::sub, t) * s.subOut[t] + at(&C::noise, t) * s.noise[t];
+        s.mix[t] = formula::mix(outA, outB, at(&C::balance, t), at(&C::ringDry, t), at(&C::ring, t), at(&C::sub, t), s.subOut[t],
+                                at(&C::noise, t), s.noise[t]);
         s.fold[t] = clamp(at(&C::fold, t) + s.sum[ix::dst::fold][t], 0.0, 1.0);
-        s.foldSine[t] = (1.0 + 7.0 * s.fold[t]) * s.mix[t];
+        s.foldSine[t] = formula::foldArgument(s.fold[t], s.mix[t]);
         folding += s.fold[t] != 0.0 ? 1.0 : 0.0;
     }
     if (folding > 0.0)
@@ -132,16 +195,12 @@ template <class Maths, class At>
     // Drive, the feedback amount, the cutoff in octaves and the resonance.
     for (int t = 0; t < n; ++t)
     {
-        const double m = s.mix[t], a = s.fold[t];
-        // At fold 0 the folded term is a zero signed like the fold, so m + a gives the same bits.
-        const double folded = a != 0.0 ? m + (s.foldSine[t] - m) * a : m + a;
-        s.folded[t] = folded * at(&C::drive, t);
-        s.feedback[t] = 1.55 * clamp(at(&C::feedback, t) + s.sum[ix::dst::feedback][t], 0.0, 1.0);
-        const double cutoff = clamp(at(&C::cutoff, t) + 0.59 * s.sum[ix::dst::cutoff][t], 0.0, 1.0);
-        s.g[t] = 9.3 * cutoff + (s.glide[t] - 48.0) / 60.0;
+        s.folded[t] = formula::folded(s.mix[t], s.fold[t], s.foldSine[t]) * at(&C::drive, t);
+        s.feedback[t] = formula::feedbackGain(at(&C::feedback, t), s.sum[ix::dst::feedback][t]);
+        s.g[t] = cutoffOctaves(formula::cutoffControl(at(&C::cutoff, t), s.sum[ix::dst::cutoff][t]), s.glide[t]);
         const double q = clamp(at(&C::resonance, t) + s.sum[ix::dst::resonance][t], 0.0, 1.0);
-        s.damping[t] = 2.0 - 1.94 * q;
-        s.gain[t] = 0.35 * s.damping[t] + 0.65;
+        s.damping[t] = formula::damping(q);
+        s.gain[t] = formula::filterGain(s.damping[t]);
     }
 
     // The filter coefficient: the prewarp tan(pi fc / engine rate), held above fc = 0.43 times
@@ -182,14 +241,37 @@ template <class Maths, class At>
             s.fromBand[t] = at(&C::lowBand, t);  // the exact loop's low-pass to band-pass mix
 }
 
-// The ticks of `samples` host samples (at most blockSamples), whose controls and smoothed values
-// are given per host sample, into s.out; advances the engine's state as that many pairs of
-// tick() calls would. `steady` says that every host sample of the block has the same values.
-template <class Maths>
-[[gnu::always_inline]] inline void renderTicks(Engine& e, const SampleControls* control, const Snapshot* value, int samples, bool steady,
-                 TickScratch& s)
+// What the ticks of a block read beyond the engine's state.
+struct BlockValues
 {
-    const int varying = steady ? 1 : samples;  // host samples whose values can differ
+    const SampleControls& first;         // the controls of the block's first host sample
+    const Snapshot& value;               // the values of its last one
+    const float (*trajectory)[blockSamples];  // per host sample, each value that moved in the block
+    std::uint64_t routes;                // the matrix cells connected at any sample of the block
+    bool steady;                         // no value moves after the first sample
+    const Motion& moved;                 // otherwise, what does; its controls are in the scratch's rows
+};
+
+template <class Maths, class At>
+[[gnu::always_inline]] inline void renderTicksWith(Engine& e, const BlockValues& b, const At at, int samples, TickScratch& s);
+
+// The ticks of `samples` host samples (at most blockSamples) into s.out; advances the engine's
+// state as that many pairs of tick() calls would. A steady block reads its controls once; one
+// whose values move reads per tick only what moved.
+template <class Maths>
+[[gnu::always_inline]] inline void renderTicks(Engine& e, const BlockValues& b, int samples, TickScratch& s)
+{
+    if (b.steady)
+        renderTicksWith<Maths>(e, b, SteadyControls { b.first }, samples, s);
+    else
+        renderTicksWith<Maths>(e, b, RowControls { s.control }, samples, s);
+}
+
+template <class Maths, class At>
+[[gnu::always_inline]] inline void renderTicksWith(Engine& e, const BlockValues& b, const At at, int samples, TickScratch& s)
+{
+    using C = SampleControls;
+    const bool steady = b.steady;
     const int n = 2 * samples;
     const double fsE = 2.0 * e.sampleRate;
 
@@ -214,22 +296,21 @@ template <class Maths>
         std::uint32_t rng = e.rng;
         for (int t = 0; t < n; ++t)
         {
-            const SampleControls& c = control[steady ? 0 : t >> 1];
-            glideNote = toward(glideNote, note, c.glideDivisor, c.glideRate);
+            glideNote = toward(glideNote, note, at(&C::glideDivisor, t), at(&C::glideRate, t));
             if (!gate)
-                env = toward(env, 0.0, c.releaseDivisor, c.releaseRate);
+                env = toward(env, 0.0, at(&C::releaseDivisor, t), at(&C::releaseRate, t));
             else if (attack)
-                env = toward(env, 1.01, c.attackDivisor, c.attackRate);
+                env = toward(env, 1.01, at(&C::attackDivisor, t), at(&C::attackRate, t));
             else
-                env = toward(env, c.sustain, c.decayDivisor, c.decayRate);
+                env = toward(env, at(&C::sustain, t), at(&C::decayDivisor, t), at(&C::decayRate, t));
             if (env >= 1.0)
                 attack = false;
             if constexpr (Maths::exact)
-                modEnv = modEnv - modEnv / c.envDecayDivisor;
+                modEnv = modEnv - modEnv / at(&C::envDecayDivisor, t);
             else
-                modEnv = modEnv - modEnv * c.envDecayRate;
-            lfoA = frac(lfoA + c.lfoAStep);
-            lfoB = lfoB + c.lfoBStep;
+                modEnv = modEnv - modEnv * at(&C::envDecayRate, t);
+            lfoA = frac(lfoA + at(&C::lfoAStep, t));
+            lfoB = lfoB + at(&C::lfoBStep, t);
             if (lfoB >= 1.0)
             {
                 lfoB -= 1.0;
@@ -260,9 +341,7 @@ template <class Maths>
     // adds a signed zero, which leaves a sum as it was (a running sum is never -0), so only the
     // cells that are connected somewhere in the block are visited.
     {
-        std::uint64_t routes = 0;
-        for (int j = 0; j < varying; ++j)
-            routes |= control[j].routes;
+        const std::uint64_t routes = b.routes;
         if ((routes & 0xff) != 0)  // the LFO A row
             Maths::sin(s.lfoA, s.lfoA, n);
 
@@ -280,9 +359,13 @@ template <class Maths>
                                      : src == ix::src::sampleHold   ? s.sampleHold
                                      : src == ix::src::env          ? s.modEnv
                                                                     : nullptr;
-                if (steady)
+                // A cell whose depth and source hold still is read once, whatever else moves.
+                const bool padMoves = (src == ix::src::x && (b.moved.fields & fieldBit(&C::padX)) != 0)
+                                   || (src == ix::src::y && (b.moved.fields & fieldBit(&C::padY)) != 0);
+                const bool depthMoves = !steady && b.moved.values.has(static_cast<int>(cell));
+                if (steady || (!depthMoves && !padMoves))
                 {
-                    const double depth = static_cast<double>(value[0][cell]);
+                    const double depth = static_cast<double>(b.value[cell]);
                     if (source != nullptr)
                     {
                         for (int t = 0; t < n; ++t)
@@ -293,8 +376,8 @@ template <class Maths>
                     // and nothing to add when it is a zero.
                     const double x = src == ix::src::velocity ? e.velocity
                                    : src == ix::src::wheel    ? e.modWheel
-                                   : src == ix::src::x        ? control[0].padX
-                                                              : control[0].padY;
+                                   : src == ix::src::x        ? b.first.padX
+                                                              : b.first.padY;
                     const double product = depth * x;
                     if (product != 0.0)
                         for (int t = 0; t < n; ++t)
@@ -303,28 +386,24 @@ template <class Maths>
                 }
                 for (int t = 0; t < n; ++t)
                 {
-                    const double depth = static_cast<double>(value[t >> 1][cell]);
-                    const SampleControls& c = control[t >> 1];
+                    const double depth = static_cast<double>(depthMoves ? b.trajectory[cell][t >> 1] : b.value[cell]);
                     const double x = source != nullptr          ? source[t]
                                    : src == ix::src::velocity   ? e.velocity
                                    : src == ix::src::wheel      ? e.modWheel
-                                   : src == ix::src::x          ? c.padX
-                                                                : c.padY;
+                                   : src == ix::src::x          ? at(&C::padX, t)
+                                                                : at(&C::padY, t);
                     sum[t] += depth * x;
                 }
             }
     }
 
-    if (steady)
-        renderSignal<Maths>(e, n, SteadyControls { control[0] }, s);
-    else
-        renderSignal<Maths>(e, n, VaryingControls { control }, s);
+    renderSignal<Maths>(e, n, at, s);
 
     // The feedback loop: saturation, the state-variable filter and its output saturation, one
     // tick after the other; pan and the DC removal ride along.
     const double dcDivisor = smoothingDivisor(0.012, fsE);
     const double panDivisor = smoothingDivisor(0.003, fsE);
-    const double loudness = 0.36 + 0.64 * e.velocity;  // a note's velocity is the same all block
+    const double loudness = formula::loudness(e.velocity);  // a note's velocity is the same all block
     if constexpr (Maths::exact)
     {
         for (int t = 0; t < n; ++t)

@@ -6,11 +6,16 @@
 // value text read the same quantity: both call these, so what the panel shows is what plays.
 namespace tq
 {
-// Filter cutoff in Hz for the control c (0 to 1) at the gliding pitch: 32 Hz to about
+// Filter cutoff in octaves above 32 Hz, and in Hz, for the control c (0 to 1) at the gliding pitch: 32 Hz to about
 // 20.2 kHz at note 48, following the keyboard by a fifth of an octave per octave.
+inline double cutoffOctaves(double c, double glideNote)
+{
+    return 9.3 * c + (glideNote - 48.0) / 60.0;
+}
+
 inline double cutoffHz(double c, double glideNote)
 {
-    return 32.0 * std::exp2(9.3 * c + (glideNote - 48.0) / 60.0);
+    return 32.0 * std::exp2(cutoffOctaves(c, glideNote));
 }
 
 // The control that gives the cutoff hz at note 48, as the panel shows it: cutoffHz's inverse.

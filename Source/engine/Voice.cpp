@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/FastVector.h"
 #include "engine/Maths.h"
 #include "engine/Output.h"
@@ -26,13 +28,12 @@ std::size_t echoLength(double sampleRate)
 struct Block
 {
     Engine& engine;
-    const SampleControls* controls;
-    const Snapshot* values;
+    const BlockValues& values;
     int samples;
-    bool steady;
+    bool steadyOutput;             // the echo's values hold still all block
     TickScratch& ticks;
     History& history;
-    const echo::Controls* output;  // per host sample; only the first for a steady block
+    const echo::Controls* output;  // per host sample; only the first for a steady output
     double shortestDelay;          // of the echo in the block, in samples
     OutputTaps& taps;
     double* saturating;            // 4 * samples
@@ -44,10 +45,10 @@ struct Block
 template <class Maths>
 [[gnu::always_inline]] inline void renderBlockWith(Block& b)
 {
-    renderTicks<Maths>(b.engine, b.controls, b.values, b.samples, b.steady, b.ticks);
+    renderTicks<Maths>(b.engine, b.values, b.samples, b.ticks);
     double x[blockSamples];
     decimate<blockSamples>(b.history, b.ticks.out, b.samples, x);
-    if (b.steady)
+    if (b.steadyOutput)
         outputBlock<Maths>(x, b.ticks.pan, b.left, b.right, b.samples, SteadyOutput { b.output[0] }, b.shortestDelay, b.taps,
                            b.saturating);
     else
@@ -124,7 +125,7 @@ void BasicVoice<Maths>::prepare(double sampleRate, const Snapshot& values)
     echo.resize(echoLength(sampleRate));
     state.value = snapshot;
     target = snapshot;
-    valuesSettled = false;
+    moving = ValueMask::all();
     lastValid = false;
     notes.clear();
 }
@@ -133,11 +134,10 @@ template <class Maths>
 void BasicVoice<Maths>::begin(const Snapshot& targets, std::optional<double> bpm)
 {
     const Snapshot next = finiteOver(target, targets);
-    if (std::memcmp(next.data(), target.data(), sizeof next) != 0)
-    {
-        target = next;
-        valuesSettled = false;
-    }
+    for (int i = 0; i < ix::count; ++i)
+        if (std::memcmp(&next[static_cast<std::size_t>(i)], &target[static_cast<std::size_t>(i)], sizeof(float)) != 0)
+            moving.set(i);
+    target = next;
     if (bpm && !std::isnan(*bpm))
     {
         const double tempo = clamp(*bpm, 10.0, 500.0);
@@ -180,52 +180,116 @@ void BasicVoice<Maths>::render(float* left, float* right, int count)
 template <class Maths>
 void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
 {
-    // The values and what they mean, per host sample; a steady block, whose values never move
-    // after its first sample, keeps only the first.
+    // The smoothing over the block, for the values that still move, four side by side in
+    // each vector register, which holds them from one host sample to the next. A step that
+    // leaves a value as it was leaves it there for good, as long as its target stays: such a
+    // value moves no further, and drops out of the set at the end of the block. The values
+    // that move are numbered in index order (their slots).
     const float k = glideStep(state.sampleRate);
-    bool steadyBlock = true;
+    alignas(16) float v[ix::count], goal[ix::count];
+    int index[ix::count];
+    int count = 0;
+    moving.each([&](int i) {
+        index[count] = i;
+        v[count] = state.value[static_cast<std::size_t>(i)];
+        goal[count] = target[static_cast<std::size_t>(i)];
+        ++count;
+    });
+    ValueMask movedAt[blockSamples];  // the slots that the step before host sample j moved
+    ValueMask echoSlots;              // the slots of the echo's and the output's values
+    if (count > 0)
+    {
+        for (int m = count; m % 4 != 0; ++m)
+            v[m] = goal[m] = 0.0f;  // a lane that never moves
+        const __m128 kk = _mm_set1_ps(k);
+        for (int g = 0; g < count; g += 4)
+        {
+            __m128 x = _mm_load_ps(v + g);
+            const __m128 t = _mm_load_ps(goal + g);
+            for (int j = 0; j < samples; ++j)
+            {
+                const __m128 next = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(t, x), kk));
+                const auto same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(x))));
+                const auto movedLanes = static_cast<std::uint64_t>(~same & 0xf);
+                if (g < 64)
+                    movedAt[j].low |= movedLanes << g;
+                else
+                    movedAt[j].high |= movedLanes << (g - 64);
+                _mm_store_ps(&steps[j][g], next);
+                x = next;
+            }
+        }
+        for (int m = 0; m < count; ++m)
+        {
+            for (int j = 0; j < samples; ++j)
+                trajectory[index[m]][j] = steps[j][m];
+            if (index[m] >= ix::echoTime && index[m] <= ix::level)
+                echoSlots.set(m);
+        }
+        moving = ValueMask {};
+        movedAt[samples - 1].each([&](int m) { moving.set(index[m]); });
+    }
+
+    // What the values mean, per host sample, recomputing only what reads a value that moved: a
+    // steady block, whose values never move after its first sample, keeps only the first; in
+    // another, the fields that move are written tick by tick into the ticks' rows.
+    Motion moved;
+    SampleControls first;
+    std::uint64_t routes = 0;
+    ControlRows rows { ticks, first };
+    echo::Controls output[blockSamples];
+    bool echoMoves = false;
+    ValueMask movedSlots;  // the slots that moved after the first sample
     for (int j = 0; j < samples; ++j)
     {
-        bool moved = false;
-        if (!valuesSettled)
+        const ValueMask& changed = movedAt[j];
+        std::uint64_t fields = 0;
+        if (changed.any())
         {
-            before = state.value;
-            valuesSettled = glideValues(state.value, target, k);
-            moved = !valuesSettled;  // a step that moved nothing leaves their meaning
+            changed.each([&](int m) { state.value[static_cast<std::size_t>(index[m])] = steps[j][m]; });
+            if (lastValid)
+                changed.each([&](int m) { fields |= updateControl(lastControls, state, state.value, index[m]); });
         }
         if (!lastValid)
         {
             lastControls = sampleControls(state, state.value);
             lastValid = true;
         }
-        else if (moved)
-            updateControls(lastControls, state, state.value, Changes { &before, &state.value });
-        if (j > 0 && moved && steadyBlock)
+        if (j == 0)
         {
-            for (int i = 1; i < j; ++i)
+            first = lastControls;
+            routes = first.routes;
+            output[0] = echo::controls(state.sampleRate, state.value);
+            continue;
+        }
+        const bool echoChanged = (changed & echoSlots).any();
+        if (changed.any())
+        {
+            movedSlots |= changed;
+            routes |= lastControls.routes;
+            if (!echoMoves && echoChanged)
             {
-                sampleValues[i] = sampleValues[0];
-                controls[i] = controls[0];
+                std::fill(output + 1, output + j, output[0]);
+                echoMoves = true;
             }
-            steadyBlock = false;
         }
-        if (j == 0 || !steadyBlock)
-        {
-            sampleValues[j] = state.value;
-            controls[j] = lastControls;
-        }
+        if (movedSlots.any())
+            rows.sample(j, lastControls, fields);
+        if (echoMoves)
+            output[j] = echoChanged ? echo::controls(state.sampleRate, state.value) : output[j - 1];
     }
+    movedSlots.each([&](int m) { moved.values.set(index[m]); });
+    moved.fields = rows.moving;
+    const bool steadyBlock = !moved.values.any();
+    if (!steadyBlock)
+        rows.finish();
 
-    echo::Controls output[blockSamples];
     double shortest = 1e300;
-    for (int j = 0; j < (steadyBlock ? 1 : samples); ++j)
-    {
-        output[j] = echo::controls(state.sampleRate, sampleValues[j]);
+    for (int j = 0; j < (echoMoves ? samples : 1); ++j)
         shortest = std::min(shortest, std::min(output[j].leftDelay, output[j].rightDelay));
-    }
+    const BlockValues values { first, state.value, trajectory, routes, steadyBlock, moved };
     OutputTaps taps { echo.data(), static_cast<int>(echo.size()), echoPos, scope, scopeCount };
-    Block block { state, controls, sampleValues, samples, steadyBlock, ticks, history, output, shortest, taps, saturating,
-                  left, right };
+    Block block { state, values, samples, !echoMoves, ticks, history, output, shortest, taps, saturating, left, right };
     Ticks<Maths>::render(block);
 }
 

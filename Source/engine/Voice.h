@@ -12,6 +12,7 @@
 #include "engine/Notes.h"
 #include "engine/Scope.h"
 #include "engine/Ticks.h"
+#include "engine/ValueMask.h"
 
 namespace tq
 {
@@ -71,7 +72,7 @@ private:
 
     Engine state;
     Snapshot target {};       // the block's parameter targets; state.value glides toward them
-    bool valuesSettled = false;  // state.value no longer moves toward target
+    ValueMask moving = ValueMask::all();  // the values a smoothing step may still move
     std::vector<Frame> echo;  // two seconds at the host rate
     int echoPos = 0;
     History history {};       // decimator input, newest first
@@ -79,13 +80,12 @@ private:
     Scope* scope;             // may be null
     std::uint32_t scopeCount = 0;  // the scope's sample count during a block
 
-    // The block-wise evaluation's working memory: per host sample the smoothed values and what
-    // they mean, per tick the intermediate signals.
-    Snapshot sampleValues[blockSamples];
-    SampleControls controls[blockSamples];
-    SampleControls lastControls {}; // what the values meant when they last changed
+    // The block-wise evaluation's working memory: what the values meant when they last changed,
+    // per tick the intermediate signals.
+    SampleControls lastControls {};
     bool lastValid = false;         // lastControls matches the values and the tempo
-    Snapshot before {};             // the values before the last smoothing step
+    float trajectory[ix::count][blockSamples];  // a moving value's smoothed steps in a block
+    alignas(16) float steps[blockSamples][ix::count];  // the same by slot, side by side
     TickScratch ticks;
     double saturating[4 * blockSamples];  // the output stage's four arguments per sample
 };

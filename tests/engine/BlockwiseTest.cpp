@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -118,6 +119,53 @@ TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Phrase, testing::ValuesIn(cases()), [](const auto& test) { return test.param.name; });
 
+// A held note while automation moves several values at once, with new targets every block:
+// the blocks then read per sample only what moves, and the rest once.
+class Automation : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Automation, TheExactVoiceIsItsFormulasBitForBit)
+{
+    const Case& c = GetParam();
+    const auto blocks = scores::automation(c.rate, c.blockSize, 0.4);
+    oracle::ReferenceVoice reference;
+    const scores::Rendered expected = scores::play(reference, c.rate, tq::sound(c.preset), blocks);
+    ASSERT_GT(energy(expected), 1.0) << "the note sounds";
+    EveryForm().each([&] {
+        tq::BasicVoice<tq::ExactMaths> exact;
+        const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
+        EXPECT_TRUE(same(got, expected)) << "largest difference " << largestDifference(got, expected);
+        EXPECT_EQ(exact.engine().svf1, reference.state().svf1);
+    });
+}
+
+TEST_P(Automation, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
+{
+    const Case& c = GetParam();
+    const auto blocks = scores::automation(c.rate, c.blockSize, 0.4);
+    tq::BasicVoice<tq::ExactMaths> exact;
+    const scores::Rendered expected = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
+    EveryForm().each([&] {
+        tq::BasicVoice<tq::FastMaths> fast;
+        EXPECT_LE(largestDifference(scores::play(fast, c.rate, tq::sound(c.preset), blocks), expected), 1e-7);
+    });
+}
+
+std::vector<Case> automationCases()
+{
+    std::vector<Case> all;
+    for (const int preset : { 1, 8, 13 })
+        for (const double rate : { 44100.0, 96000.0 })
+            for (const int blockSize : { 1, 17, 64, 256 })
+                all.push_back({ "preset" + std::to_string(preset) + "_" + std::to_string(static_cast<int>(rate)) + "Hz_block"
+                                    + std::to_string(blockSize),
+                                preset, rate, blockSize });
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Automation, testing::ValuesIn(automationCases()), [](const auto& test) { return test.param.name; });
+
 // Random sounds, random block lengths from 1 to 1024 and random MIDI, tempo and parameter
 // changes, as the robustness runs of the processor use them.
 class Random : public testing::TestWithParam<int>
@@ -165,8 +213,17 @@ TEST(Controls, AnUpdateForTheValuesThatMovedIsTheRecordComputedAfresh)
             after[i] = round % 7 == 0 ? 0.0f : round == 3 ? -after[i] : std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
         }
         tq::SampleControls updated = tq::sampleControls(e, before);
-        tq::updateControls(updated, e, after, tq::Changes { &before, &after });
+        const tq::SampleControls old = updated;
+        const std::uint64_t recomputed = tq::updateControls(updated, e, after, tq::Changes::between(before, after));
         const tq::SampleControls fresh = tq::sampleControls(e, after);
         EXPECT_EQ(std::memcmp(&updated, &fresh, sizeof fresh), 0) << "round " << round;
+        // Every field that now differs is among those it says it recomputed, which the blocks
+        // read per sample.
+        for (int slot = 0; slot < tq::controlSlots; ++slot)
+        {
+            const bool differs = std::memcmp(reinterpret_cast<const double*>(&old) + slot,
+                                             reinterpret_cast<const double*>(&fresh) + slot, sizeof(double)) != 0;
+            EXPECT_TRUE(!differs || (recomputed & (std::uint64_t { 1 } << slot)) != 0) << "round " << round << ", slot " << slot;
+        }
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <utility>
@@ -83,6 +85,39 @@ inline std::vector<Block> phrase(double rate, int blockSize, double seconds)
             b.changes = { { tq::ix::cutoff, 0.2f }, { tq::ix::cell(tq::ix::src::lfoB, tq::ix::dst::pitch), 0.05f } };
         for (; next < events.size() && events[next].first < start + b.length; ++next)
             b.events.emplace_back(events[next].first - start, events[next].second);
+        blocks.push_back(std::move(b));
+    }
+    return blocks;
+}
+
+// About `seconds` of a held note in blocks of `blockSize` samples, with new targets before every
+// block for values a host's automation lanes move: the cutoff, the resonance, LFO A's depth
+// on the cutoff and the sub's level, as in the benchmark, and with them the echo's time, the
+// pad's X and oscillator B's interval, each ramping over its range and back within the
+// performance.
+inline std::vector<Block> automation(double rate, int blockSize, double seconds)
+{
+    const int total = static_cast<int>(rate * seconds);
+    const int moved[] { tq::ix::cutoff,
+                        tq::ix::resonance,
+                        tq::ix::cell(tq::ix::src::lfoA, tq::ix::dst::cutoff),
+                        tq::ix::sub,
+                        tq::ix::echoTime,
+                        tq::ix::padX,
+                        tq::ix::interval };
+    std::vector<Block> blocks;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        Block b { std::min(blockSize, total - start), {}, {}, {} };
+        if (start == 0)
+            b.events.emplace_back(std::min(2, b.length - 1), rig::noteOn(45, 100));
+        for (std::size_t k = 0; k < std::size(moved); ++k)
+        {
+            const double u = std::fmod(2.0 * start / total + 0.3 * static_cast<double>(k), 2.0);
+            const float x = static_cast<float>(u < 1.0 ? u : 2.0 - u);
+            const bool depth = moved[k] >= tq::ix::matrix;
+            b.changes.emplace_back(moved[k], depth ? 2.0f * x - 1.0f : x);
+        }
         blocks.push_back(std::move(b));
     }
     return blocks;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Lv2Host.h"
+#include "Idle.h"
 #include "Peers.h"
 #include "Render.h"
 #include "Score.h"
@@ -35,6 +37,7 @@ struct Options
     int runs = 9;
     std::vector<const Peer*> plugins;
     std::vector<int> presets { 1, 5, 8, 10, 13 };  // OVRA's, as the bundle's host presets (0 to 15)
+    int idle = 0;  // instances per plug-in in the idle case; 0: the renders instead
 };
 
 // The render must reach the speakers: anything quieter than this on every channel means the
@@ -95,7 +98,10 @@ Options parse(int argc, char** argv)
             std::printf("usage: ovra-peer-bench [--bundle OVRA.lv2] [--rate HZ] [--block FRAMES] [--seconds S]\n"
                         "                       [--runs N] [--plugins ovra,calf,synthv1,amsynth,zyn]\n"
                         "                       [--presets 1,5,8,10,13]   OVRA's presets, 0 to 15, each restored\n"
-                        "                                                 as a host restores the bundle's presets\n");
+                        "                                                 as a host restores the bundle's presets\n"
+                        "                       [--idle N]   instead: N instances of each in one process, run in\n"
+                        "                                    real time for --seconds without notes; the process's\n"
+                        "                                    CPU share\n");
             std::exit(0);
         }
         if (i + 1 >= argc)
@@ -111,6 +117,8 @@ Options parse(int argc, char** argv)
             o.seconds = number(arg, value, 0.1, 3600);
         else if (arg == "--runs")
             o.runs = whole(arg, value, 1, 1000);
+        else if (arg == "--idle")
+            o.idle = whole(arg, value, 1, 256);
         else if (arg == "--plugins")
             o.plugins = pluginList(value);
         else if (arg == "--presets")
@@ -159,18 +167,91 @@ struct Contender
     std::string name;                       // as printed
     std::shared_ptr<lv2host::State> preset;  // restored before each render; none: the default sound
     std::string failure;  // set once it cannot be measured
-    std::vector<double> factors[2] {};  // real-time factor of each run, per scenario
-    double rmsSum[2] {};
+    std::vector<double> factors[3] {};  // real-time factor of each run, per scenario
+    double rmsSum[3] {};
     int workScheduled = 0;  // done in the timed run() calls, so counted in the plug-in's time
 };
 
-const char* const scenarioNames[2] { "held note", "phrase" };
+// The third is OVRA's alone: the held note with four of its parameters automated.
+const char* const scenarioNames[3] { "held note", "phrase", "held note under automation" };
+
+// What the automated case moves, as a host plays back four lanes: the cutoff, the resonance,
+// LFO A's depth on the cutoff and the sub oscillator's level, each across its whole range
+// every second, a quarter of a second apart.
+std::vector<Ramp> automationRamps(lv2host::World& world, const LilvPlugin* plugin)
+{
+    const std::string ids[] { "r12", "r13", "r36", "r5" };
+    std::vector<Ramp> ramps;
+    const auto parameters = world.parameters(plugin);
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+    {
+        const std::string uri = std::string(ovraUri) + ":" + ids[i];
+        const auto found = std::find_if(parameters.begin(), parameters.end(),
+                                        [&](const lv2host::Parameter& p) { return p.uri == uri; });
+        if (found == parameters.end())
+            throw std::runtime_error("the bundle has no parameter " + uri + " to automate");
+        ramps.push_back(Ramp { world.map(uri.c_str()), found->minimum, found->maximum, 0.25 * static_cast<double>(i) });
+    }
+    return ramps;
+}
 
 std::string dbfs(double rms)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(std::max(rms, 1e-12)));
     return text;
+}
+// The idle case: per plug-in, the medians over the runs, alternating the plug-ins run by run.
+int idleCase(lv2host::World& world, std::vector<Contender>& contenders, const RenderSettings& settings, const Options& options)
+{
+    std::printf("%d runs of %.3g s in real time per plug-in, %d instances in this process, no notes, %.0f Hz,\n"
+                "%d-sample blocks, on %u cores (%s)\n",
+                options.runs, static_cast<double>(settings.frames) / settings.sampleRate, options.idle, settings.sampleRate,
+                settings.blockFrames, std::thread::hardware_concurrency(), cpuModel().c_str());
+    std::fflush(stdout);
+    std::vector<std::vector<IdleResult>> results(contenders.size());
+    for (int run = 0; run < options.runs; ++run)
+        for (size_t k = 0; k < contenders.size(); ++k)
+        {
+            const size_t at = (k + static_cast<size_t>(run)) % contenders.size();
+            Contender& c = contenders[at];
+            if (!c.failure.empty())
+                continue;
+            try
+            {
+                results[at].push_back(idle(world, c.plugin, c.preset.get(), options.idle, settings));
+            }
+            catch (const std::exception& e)
+            {
+                c.failure = e.what();
+            }
+        }
+    std::printf("\nCPU share of one core (medians; the slowest and fastest run of the process in brackets):\n"
+                "the whole process, the thread that runs the instances, and the process's context switches.\n\n");
+    std::printf("%-16s %-22s %-14s %s\n", "plug-in", "process", "run() thread", "switches/s");
+    int failures = 0;
+    for (size_t i = 0; i < contenders.size(); ++i)
+    {
+        const Contender& c = contenders[i];
+        if (!c.failure.empty())
+        {
+            std::printf("%-16s not measured: %s\n", c.name.c_str(), c.failure.c_str());
+            ++failures;
+            continue;
+        }
+        std::vector<double> process, thread, switches;
+        for (const IdleResult& r : results[i])
+        {
+            process.push_back(r.processShare);
+            thread.push_back(r.renderShare);
+            switches.push_back(r.switchesPerSecond);
+        }
+        const auto [low, high] = std::minmax_element(process.begin(), process.end());
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.4f (%.4f-%.4f)", median(process), *low, *high);
+        std::printf("%-16s %-22s %-14.4f %.0f\n", c.name.c_str(), cell, median(thread), median(switches));
+    }
+    return failures > 0 ? 1 : 0;
 }
 } // namespace
 
@@ -236,7 +317,18 @@ int main(int argc, char** argv)
     settings.blockFrames = options.blockFrames;
     settings.frames = static_cast<std::int64_t>(std::llround(options.seconds * options.sampleRate));
     const double audioSeconds = static_cast<double>(settings.frames) / settings.sampleRate;
-    const Score scores[2] { heldNote(settings.sampleRate), phrase(settings.sampleRate, settings.frames) };
+    if (options.idle > 0)
+        return idleCase(world, contenders, settings, options);
+
+    const Score scores[3] { heldNote(settings.sampleRate), phrase(settings.sampleRate, settings.frames),
+                            heldNote(settings.sampleRate) };
+    std::vector<Ramp> ramps;
+    for (const Contender& c : contenders)
+        if (c.plugin != nullptr && c.peer->uri == std::string(ovraUri))
+        {
+            ramps = automationRamps(world, c.plugin);
+            break;
+        }
 
     std::printf("%d runs of %.3g s of audio per plug-in and score, %.0f Hz, %d-sample blocks, on %u cores (%s)\n",
                 options.runs, audioSeconds, settings.sampleRate, settings.blockFrames,
@@ -246,16 +338,18 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     for (int run = 0; run < options.runs; ++run)
-        for (int s = 0; s < 2; ++s)
+        for (int s = 0; s < 3; ++s)
             // Each round starts with the next plug-in, so none is always first or last.
             for (size_t k = 0; k < contenders.size(); ++k)
             {
                 Contender& c = contenders[(k + static_cast<size_t>(run)) % contenders.size()];
-                if (!c.failure.empty())
+                const bool isOvra = c.peer->uri == std::string(ovraUri);
+                if (!c.failure.empty() || (s == 2 && !isOvra))
                     continue;
                 try
                 {
-                    const RenderResult r = render(world, c.plugin, c.preset.get(), scores[s], settings);
+                    const RenderResult r = render(world, c.plugin, c.preset.get(), scores[s], settings,
+                                                  s == 2 ? ramps : std::vector<Ramp> {});
                     char text[160];
                     if (!r.finite)
                         c.failure = std::string("produced non-finite samples playing the ") + scenarioNames[s];
@@ -319,6 +413,31 @@ int main(int argc, char** argv)
         }
         const auto meanRms = [&c](int s) { return c.rmsSum[s] / static_cast<double>(c.factors[s].size()); };
         std::printf("   %s / %s\n", dbfs(meanRms(0)).c_str(), dbfs(meanRms(1)).c_str());
+    }
+    // Under automation each preset against its own settled held note, and the slowest preset
+    // under automation against the same preset settled.
+    const Contender* slowestMoving = nullptr;
+    for (const Contender& c : contenders)
+        if (c.failure.empty() && !c.factors[2].empty()
+            && (slowestMoving == nullptr || median(c.factors[2]) < median(slowestMoving->factors[2])))
+            slowestMoving = &c;
+    if (slowestMoving != nullptr)
+    {
+        std::printf("\nUnder automation: the held note with FILTER, RES, LFO A > FILT and SUB each ramping across\n"
+                    "its range every second, a new value before every block; \"of settled\" is the preset's\n"
+                    "factor here divided by its own held note's.\n\n");
+        std::printf("%-16s %-20s%11s\n", "plug-in", "real-time factor", "of settled");
+        for (const Contender& c : contenders)
+        {
+            if (!c.failure.empty() || c.factors[2].empty())
+                continue;
+            const auto [low, high] = std::minmax_element(c.factors[2].begin(), c.factors[2].end());
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "%.0f (%.0f-%.0f)", median(c.factors[2]), *low, *high);
+            std::printf("%-16s %-20s%11.2f\n", c.name.c_str(), cell, median(c.factors[2]) / median(c.factors[0]));
+        }
+        std::printf("Slowest under automation: %s, at %.2f of its settled speed.\n", slowestMoving->name.c_str(),
+                    median(slowestMoving->factors[2]) / median(slowestMoving->factors[0]));
     }
     for (const Contender& c : contenders)
         if (c.workScheduled > 0)

@@ -21,8 +21,15 @@ double threadCpuSeconds()
 }
 } // namespace
 
+float Ramp::at(double seconds) const
+{
+    const double u = std::fmod(seconds + offset, 2.0);
+    const double x = u < 1.0 ? u : 2.0 - u;
+    return static_cast<float>(low + (high - low) * x);
+}
+
 RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const lv2host::State* preset, const Score& score,
-                    const RenderSettings& settings)
+                    const RenderSettings& settings, const std::vector<Ramp>& ramps)
 {
     lv2host::Instance instance(world, plugin, settings.sampleRate, settings.blockFrames);
     if (preset != nullptr)
@@ -32,8 +39,8 @@ RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const lv2ho
 
     // Reading the thread CPU clock costs more than a microsecond on some machines, as much as
     // a fast plug-in's whole block, so it is read around the loop, not around each run(). The
-    // loop adds only the queuing of the few notes and a copy of each block into memory that is
-    // already touched.
+    // loop adds only the queuing of the few notes and the ramps' values and a copy of each block
+    // into memory that is already touched.
     const auto frames = static_cast<std::size_t>(settings.frames);
     const int channels = instance.outputs();
     std::vector<std::vector<float>> audio(static_cast<std::size_t>(channels), std::vector<float>(frames, 0.0f));
@@ -45,6 +52,8 @@ RenderResult render(lv2host::World& world, const LilvPlugin* plugin, const lv2ho
     for (std::int64_t start = 0; start < settings.frames; start += settings.blockFrames)
     {
         const int n = static_cast<int>(std::min<std::int64_t>(settings.blockFrames, settings.frames - start));
+        for (const Ramp& ramp : ramps)
+            instance.set(ramp.parameter, ramp.at(static_cast<double>(start) / settings.sampleRate));
         for (; next != score.end() && next->frame < start + n; ++next)
             instance.midi(static_cast<int>(next->frame - start), next->status, next->data1, next->data2);
         instance.run(n);

@@ -28,6 +28,14 @@ factor=$(awk '{ print $3 }' <<<"$line")
 # reference of the ratios.
 run --plugins ovra --presets 1,13 --seconds 0.5 --runs 1
 [[ $status -eq 0 ]] || fail "two presets exited $status: $(cat "$work/err")"
+# The automated held note comes in a table of its own after the others: one line per preset
+# with its factor and its share of the settled speed, and the slowest of them named.
+sed -n '/^Under automation/,$p' "$work/out" >"$work/automated"
+sed -i '/^Under automation/,$d' "$work/out"
+[[ $(grep -cE '^OVRA (1|13) +[0-9]+ \([0-9]+-[0-9]+\) +[0-9]+\.[0-9]{2}$' "$work/automated") -eq 2 ]] \
+    || fail "not one automated line per preset: $(cat "$work/automated")"
+grep -qE '^Slowest under automation: OVRA (1|13), at [0-9]+\.[0-9]{2} of its settled speed\.$' "$work/automated" \
+    || fail "no slowest preset under automation: $(cat "$work/automated")"
 [[ $(grep -cE '^OVRA (1|13) ' "$work/out") -eq 2 ]] || fail "not one line per preset: $(cat "$work/out")"
 [[ $(grep -E '^OVRA (1|13) ' "$work/out" | awk '{ print $NF }' | sort -u | wc -l) -eq 2 ]] \
     || fail "both presets have the same level, so no preset reached the plug-in: $(cat "$work/out")"
