@@ -95,8 +95,10 @@ inline double fastTanhInSteps(double a, double b, double c)
     const double d2 = d * d, d4 = d2 * d2;
     if constexpr (shortTail)
     {
-        const double p0 = ma(r[1], d, r[0]), p1 = ma(r[3], d, r[2]), p2 = ma(r[5], d, r[4]), p3 = ma(r[7], d, r[6]);
-        return ma(ma(p3, d2, p2), d4, ma(p1, d2, p0));
+        // Each half as soon as its two pairs are in, so that fewer values wait in registers.
+        const double q0 = ma(ma(r[3], d, r[2]), d2, ma(r[1], d, r[0]));
+        const double q1 = ma(ma(r[7], d, r[6]), d2, ma(r[5], d, r[4]));
+        return ma(q1, d4, q0);
     }
     // Everything but tanh(centre) first, by Estrin's scheme, so the sum with it rounds once.
     const double p0 = ma(r[2], d, r[1]), p1 = ma(r[4], d, r[3]), p2 = ma(r[6], d, r[5]), p3 = r[7];
