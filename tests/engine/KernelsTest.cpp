@@ -184,6 +184,16 @@ TEST(ScalarTanh, InStepsOfTheFeedbackLoop)
         largest = std::max({ largest, ulps(tq::FastMaths::tanhInSteps(steps * a, b, steps * c), std::tanh(a * b + c)),
                              ulps(tq::FastMathsFused::tanhInSteps(steps * a, b, steps * c), std::tanh(std::fma(a, b, c))) });
     }
+    // Halfway between two centres, where the row may be the farther one's: from a product alone,
+    // and with an offset that is not a multiple of the row grid's 1/64 of a step.
+    for (int k = -19 * static_cast<int>(steps); k < 19 * static_cast<int>(steps); ++k)
+        for (int i = -3; i <= 3; ++i)
+            for (const double c : { 0.0, 0.37 / steps })
+            {
+                const double b = (k + 0.5 + i * 1e-3) / steps - c;
+                largest = std::max({ largest, ulps(tq::FastMaths::tanhInSteps(steps, b, steps * c), std::tanh(b + c)),
+                                     ulps(tq::FastMathsFused::tanhInSteps(steps, b, steps * c), std::tanh(std::fma(1.0, b, c))) });
+            }
     // Within 1 ulp of the true value here; the library's own tanh is up to 2 ulp off near 0.23.
     EXPECT_LE(largest, 3.0);
     EXPECT_TRUE(std::isnan(tq::FastMaths::tanhInSteps(steps, nan, 0.0)));
