@@ -251,7 +251,7 @@ bool HostMidi::next(tq::MidiEvent& out)
 void deliverNotifications(const LV2_Atom_Sequence& written, LV2_Atom_Sequence* waiting,
                           std::uint32_t waitingCapacity, LV2_Atom_Sequence* host, std::uint32_t sequenceType)
 {
-    // The client counts the room from the header, not from the body as the atom specification
+    // The client counts the room from the header, not from the body as LV2's atom extension
     // does: a host that offers its buffer's whole size there is not overrun.
     const std::uint32_t offered = host->atom.size;
     const std::uint64_t room = offered >= sizeof(LV2_Atom_Sequence) ? offered - sizeof(LV2_Atom) : 0;
