@@ -82,6 +82,22 @@ main=$(xdotool search --name "song - Ardour" | head -1)
 # The transport bar, left of the meters: its clocks run while the transport rolls.
 transport() { shot -crop 900x65+0+25 +repage "$1"; }
 differs() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
+# holds_still CAPTURE TIMES PAUSE [CHECK...]: true once TIMES captures in a row, PAUSE seconds
+# apart, show the same as the one before (at most 600 captures); CHECK runs before each.
+holds_still() {
+    local capture=$1 times=$2 pause=$3 still=0 i
+    shift 3
+    "$capture" "$work/still-a.png"
+    for i in $(seq 600); do
+        (($# == 0)) || "$@"
+        sleep "$pause"
+        "$capture" "$work/still-b.png"
+        if differs "$work/still-a.png" "$work/still-b.png"; then still=0; else ((still += 1)); fi
+        ((still == times)) && return 0
+        mv "$work/still-b.png" "$work/still-a.png"
+    done
+    return 1
+}
 press() { xdotool windowfocus --sync "$main" key "$1"; }
 
 transport "$work/stopped.png"
@@ -108,17 +124,7 @@ for ((d = 2; d <= 54; d += 2)); do xdotool mousemove --sync "$x" $((y - d)); sle
 # reaches Ardour with the last moves, and the gesture ends before Ardour has recorded the value
 # they set.
 knob() { shot -crop 69x95+$((panelX + 766))+$((panelY + 256)) +repage "$1"; }
-knob "$work/k0.png"
-still=0
-for i in $(seq 600); do
-    alive "during the drag"
-    sleep 0.1
-    knob "$work/k1.png"
-    if differs "$work/k0.png" "$work/k1.png"; then still=0; else ((still += 1)); fi
-    ((still == 3)) && break
-    mv "$work/k1.png" "$work/k0.png"
-done
-((still == 3)) || fail "the FILTER knob did not settle in 60 s"
+holds_still knob 3 0.1 alive "during the drag" || fail "the FILTER knob did not settle in 60 s"
 transport "$work/a.png"
 moves=0
 for i in $(seq 600); do
@@ -135,16 +141,7 @@ xdotool mouseup 1
 # Stop, and save once the transport bar has stood still for a second (Ardour ends the Touch
 # pass as it stops).
 press space
-transport "$work/a.png"
-still=0
-for i in $(seq 600); do
-    sleep 0.2
-    transport "$work/b.png"
-    if differs "$work/a.png" "$work/b.png"; then still=0; else ((still += 1)); fi
-    ((still == 5)) && break
-    mv "$work/b.png" "$work/a.png"
-done
-((still == 5)) || fail "the transport did not stop in 120 s"
+holds_still transport 5 0.2 || fail "the transport did not stop in 120 s"
 # Ardour writes the session beside it and renames the finished file over it.
 saved=$(stat -c %y "$session")
 press ctrl+s

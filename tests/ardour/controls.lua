@@ -40,3 +40,12 @@ function set_controls(controls, values)
         control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
     end
 end
+
+-- The saved session DIR/NAME opened, on the backend the caller started, and its OVRA track.
+function open_ovra_session(dir, name)
+    local session = load_session(dir, name)
+    if not session then fail("the session in " .. dir .. " does not open") end
+    local route = session:route_by_name("OVRA")
+    if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+    return session, route
+end

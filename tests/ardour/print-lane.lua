@@ -6,10 +6,7 @@ dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:start(false)
-local session = load_session(dir, name)
-if not session then fail("the session in " .. dir .. " does not open") end
-local route = session:route_by_name("OVRA")
-if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+local session, route = open_ovra_session(dir, name)
 local control = ovra_controls(route:nth_plugin(0):to_automatable(), format)[symbol]
 if not control then fail("the plug-in has no automation control for " .. symbol) end
 print("touch " .. tostring(control:automation_state() == ARDOUR.AutoState.Touch))

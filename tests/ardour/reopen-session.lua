@@ -7,11 +7,7 @@ dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:start(false)
-local session = load_session(dir, name)
-if not session then fail("the session in " .. dir .. " does not open") end
-
-local route = session:route_by_name("OVRA")
-if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+local session, route = open_ovra_session(dir, name)
 local controls = ovra_controls(route:nth_plugin(0):to_automatable(), format)
 print_controls(controls, "reopened")
 local filter = controls.r12

@@ -8,10 +8,7 @@ dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "controls.lua")
 
 AudioEngine:set_backend("JACK", "", "")
 if AudioEngine:start(false) ~= 0 then fail("Ardour could not connect to the JACK server") end
-local session = load_session(dir, name)
-if not session then fail("the session in " .. dir .. " does not open") end
-local route = session:route_by_name("OVRA")
-if route:isnil() or route:nth_plugin(0):isnil() then fail("the OVRA track or its plug-in is gone") end
+local session, route = open_ovra_session(dir, name)
 local filter = ovra_controls(route:nth_plugin(0):to_automatable(), "vst3").r12
 local lane = filter:alist()
 lane:clear_list()
