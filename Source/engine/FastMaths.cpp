@@ -1,9 +1,9 @@
 #include "engine/FastVector.h"
 #include "engine/Kernels.h"
 
-// glibc's vector maths (libmvec): the SSE2 forms run on every x86-64 CPU, the AVX2 and AVX-512
-// forms where the CPU has them (the widest is a third faster per value than AVX2). All are
-// within 4 ulp of the scalar functions.
+// glibc's vector maths (libmvec): the SSE2 forms run on every x86-64 CPU and the AVX-512 forms
+// where the CPU has them; with AVX2 and fused multiply-adds, kernels of our own four at a time
+// (QuadMaths.h). All are within 4 ulp of the scalar functions.
 extern "C"
 {
 __m128d _ZGVbN2v_sin(__m128d);
@@ -53,7 +53,7 @@ bool useVectorLanes(int n)
 bool avx2::available()
 {
     __builtin_cpu_init();  // may run before the runtime's own constructor has filled in the CPU model
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 bool avx512::available()

@@ -120,9 +120,21 @@ template <class Maths, class At>
     using C = SampleControls;
     const double bend = e.bend, sampleRate = e.sampleRate;
 
+    // Quotients as written, or (fast) as products with reciprocals: the oscillators' steps by
+    // one reciprocal of the increment per tick, the pitch and the cutoff by constants.
+    const auto wave = [](double phase, double d, double shape, double pulseWidth, double sine) {
+        if constexpr (Maths::exact)
+            return waveWithSine(phase, d, shape, pulseWidth, sine);
+        else
+            return waveWithSine(phase, d, shape, pulseWidth, sine, PerStepReciprocal { 1.0 / d });
+    };
+
     // Pitch and oscillator B.
     for (int t = 0; t < n; ++t)
-        s.f0[t] = formula::pitchOctaves(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
+    {
+        const double semitones = formula::pitchSemitones(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
+        s.f0[t] = Maths::exact ? semitones / 12.0 : semitones * (1.0 / 12.0);
+    }
     Maths::exp2(s.f0, s.f0, n);
     const double perCycle = 220.0 / sampleRate;
     for (int t = 0; t < n; ++t)
@@ -147,7 +159,7 @@ template <class Maths, class At>
     if (sinesB > 0.0)
         Maths::sin(s.sineB, s.sineB, n);
     for (int t = 0; t < n; ++t)
-        s.outB[t] = waveWithSine(s.phaseB[t], s.dB[t], at(&C::shapeB, t), at(&C::pulseWidth, t), s.sineB[t]);
+        s.outB[t] = wave(s.phaseB[t], s.dB[t], at(&C::shapeB, t), at(&C::pulseWidth, t), s.sineB[t]);
 
     // Oscillator A, its increment modulated by oscillator B, and the sub an octave below.
     double sinesA = 0.0;
@@ -181,7 +193,7 @@ template <class Maths, class At>
     double folding = 0.0;
     for (int t = 0; t < n; ++t)
     {
-        const double outA = waveWithSine(s.phaseA[t], s.dA[t], s.shapeA[t], at(&C::pulseWidth, t), s.sineA[t]);
+        const double outA = wave(s.phaseA[t], s.dA[t], s.shapeA[t], at(&C::pulseWidth, t), s.sineA[t]);
         const double outB = s.outB[t];
         s.mix[t] = formula::mix(outA, outB, at(&C::balance, t), at(&C::ringDry, t), at(&C::ring, t), at(&C::sub, t), s.subOut[t],
                                 at(&C::noise, t), s.noise[t]);
@@ -208,12 +220,13 @@ template <class Maths, class At>
     Maths::exp2(s.g, s.g, n);
     constexpr double pi = 3.14159265358979323846;
     double held = 0.0;
+    const double toRho = 32.0 / sampleRate;
     for (int t = 0; t < n; ++t)
     {
-        const double rho = 32.0 * s.g[t] / sampleRate;
+        const double rho = Maths::exact ? 32.0 * s.g[t] / sampleRate : s.g[t] * toRho;
         s.held[t] = rho > 0.43 ? 1.0 : 0.0;
         held += s.held[t];
-        s.g[t] = rho * pi / 2.0;
+        s.g[t] = rho > 0.43 ? 0.0 : rho * pi / 2.0;  // a held value's tan is never read
     }
     if (held < n)
         Maths::tan(s.g, s.g, n);
