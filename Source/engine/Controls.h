@@ -65,6 +65,29 @@ struct Changes
     bool operator()(int i) const { return values.has(i); }
 };
 
+// The field that is value i itself, as a double, or null where a value means more than that.
+// A block whose such values move writes their fields per tick straight from their steps.
+inline double SampleControls::*directField(int i)
+{
+    using C = SampleControls;
+    switch (i)
+    {
+    case ix::sustain: return &C::sustain;
+    case ix::shapeA: return &C::shapeA;
+    case ix::shapeB: return &C::shapeB;
+    case ix::fm: return &C::fm;
+    case ix::balance: return &C::balance;
+    case ix::sub: return &C::sub;
+    case ix::noise: return &C::noise;
+    case ix::fold: return &C::fold;
+    case ix::feedback: return &C::feedback;
+    case ix::cutoff: return &C::cutoff;
+    case ix::resonance: return &C::resonance;
+    case ix::lowBand: return &C::lowBand;
+    default: return nullptr;
+    }
+}
+
 // The parts of c that read value i, recomputed from value; the rest stays as it was. Returns
 // the fields it recomputed (fieldBit).
 inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Snapshot& value, int i)
@@ -81,6 +104,11 @@ inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Sna
         set(divisor, d);
         set(rate, 1.0 / d);
     };
+    if (const auto field = directField(i))
+    {
+        set(field, v(i));
+        return recomputed;
+    }
     const double fsE = 2.0 * e.sampleRate;
     switch (i)
     {
@@ -93,7 +121,6 @@ inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Sna
     case ix::decay:
         setRate(&C::decayDivisor, &C::decayRate, formula::decayDivisor(value[ix::decay], fsE));
         break;
-    case ix::sustain: set(&C::sustain, v(ix::sustain)); break;
     case ix::release:
         setRate(&C::releaseDivisor, &C::releaseRate, formula::releaseDivisor(value[ix::release], fsE));
         break;
@@ -108,22 +135,11 @@ inline std::uint64_t updateControl(SampleControls& c, const Engine& e, const Sna
     case ix::interval:
     case ix::fine: set(&C::ratioB, formula::ratioB(value[ix::interval], value[ix::fine])); break;
     case ix::pulse: set(&C::pulseWidth, formula::pulseWidth(value[ix::pulse])); break;
-    case ix::shapeA: set(&C::shapeA, v(ix::shapeA)); break;
-    case ix::shapeB: set(&C::shapeB, v(ix::shapeB)); break;
-    case ix::fm: set(&C::fm, v(ix::fm)); break;
-    case ix::balance: set(&C::balance, v(ix::balance)); break;
     case ix::ring:
         set(&C::ringDry, formula::ringDry(value[ix::ring]));
         set(&C::ring, formula::ringDepth(value[ix::ring]));
         break;
-    case ix::sub: set(&C::sub, v(ix::sub)); break;
-    case ix::noise: set(&C::noise, v(ix::noise)); break;
-    case ix::fold: set(&C::fold, v(ix::fold)); break;
     case ix::drive: set(&C::drive, formula::drive(value[ix::drive])); break;
-    case ix::feedback: set(&C::feedback, v(ix::feedback)); break;
-    case ix::cutoff: set(&C::cutoff, v(ix::cutoff)); break;
-    case ix::resonance: set(&C::resonance, v(ix::resonance)); break;
-    case ix::lowBand: set(&C::lowBand, v(ix::lowBand)); break;
     default:
         if (i >= ix::matrix && i < ix::count)
         {

@@ -22,6 +22,7 @@ struct ValueMask
     void clear(int i) { (i < 64 ? low : high) &= ~(std::uint64_t { 1 } << (i & 63)); }
     bool any() const { return (low | high) != 0; }
     ValueMask operator&(const ValueMask& other) const { return { low & other.low, high & other.high }; }
+    ValueMask except(const ValueMask& other) const { return { low & ~other.low, high & ~other.high }; }
     ValueMask& operator|=(const ValueMask& other)
     {
         low |= other.low;

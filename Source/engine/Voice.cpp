@@ -197,6 +197,7 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
     });
     ValueMask movedAt[blockSamples];  // the slots that the step before host sample j moved
     ValueMask echoSlots;              // the slots of the echo's and the output's values
+    ValueMask direct;                 // the slots of the values that are their fields, and of the matrix's
     if (count > 0)
     {
         for (int m = count; m % 4 != 0; ++m)
@@ -225,6 +226,8 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
                 trajectory[index[m]][j] = steps[j][m];
             if (index[m] >= ix::echoTime && index[m] <= ix::level)
                 echoSlots.set(m);
+            if (directField(index[m]) != nullptr || index[m] >= ix::matrix)
+                direct.set(m);
         }
         moving = ValueMask {};
         movedAt[samples - 1].each([&](int m) { moving.set(index[m]); });
@@ -232,7 +235,9 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
 
     // What the values mean, per host sample, recomputing only what reads a value that moved: a
     // steady block, whose values never move after its first sample, keeps only the first; in
-    // another, the fields that move are written tick by tick into the ticks' rows.
+    // another, the fields that move are written tick by tick into the ticks' rows. The values
+    // that are their fields, and the matrix's depths, skip the record after the first sample:
+    // their rows come straight from their steps below.
     Motion moved;
     SampleControls first;
     std::uint64_t routes = 0;
@@ -243,12 +248,13 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
     for (int j = 0; j < samples; ++j)
     {
         const ValueMask& changed = movedAt[j];
+        const ValueMask recomputed = j == 0 ? changed : changed.except(direct);
         std::uint64_t fields = 0;
-        if (changed.any())
+        if (recomputed.any())
         {
-            changed.each([&](int m) { state.value[static_cast<std::size_t>(index[m])] = steps[j][m]; });
+            recomputed.each([&](int m) { state.value[static_cast<std::size_t>(index[m])] = steps[j][m]; });
             if (lastValid)
-                changed.each([&](int m) { fields |= updateControl(lastControls, state, state.value, index[m]); });
+                recomputed.each([&](int m) { fields |= updateControl(lastControls, state, state.value, index[m]); });
         }
         if (!lastValid)
         {
@@ -278,6 +284,26 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
         if (echoMoves)
             output[j] = echoChanged ? echo::controls(state.sampleRate, state.value) : output[j - 1];
     }
+    // The direct values that moved after the first sample: their last steps into the values and
+    // the record, their steps into their fields' rows tick by tick, and a depth's connection
+    // into the block's routes wherever it is not 0.
+    (movedSlots & direct).each([&](int m) {
+        const int i = index[m];
+        state.value[static_cast<std::size_t>(i)] = steps[samples - 1][m];
+        updateControl(lastControls, state, state.value, i);
+        if (const auto field = directField(i))
+        {
+            const int slot = fieldSlot(field);
+            for (int j = 0; j < samples; ++j)
+                ticks.control[slot][2 * j] = ticks.control[slot][2 * j + 1] = static_cast<double>(steps[j][m]);
+            rows.moving |= std::uint64_t { 1 } << slot;
+            ticks.uniform &= ~(std::uint64_t { 1 } << slot);
+            return;
+        }
+        for (int j = 1; j < samples; ++j)
+            if (steps[j][m] != 0.0f)
+                routes |= std::uint64_t { 1 } << (i - ix::matrix);
+    });
     movedSlots.each([&](int m) { moved.values.set(index[m]); });
     moved.fields = rows.moving;
     const bool steadyBlock = !moved.values.any();
