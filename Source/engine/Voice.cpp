@@ -245,7 +245,8 @@ void BasicVoice<Maths>::renderBlock(float* left, float* right, int samples)
     echo::Controls output[blockSamples];
     bool echoMoves = false;
     ValueMask movedSlots;  // the slots that moved after the first sample
-    for (int j = 0; j < samples; ++j)
+    // With no value moving, every sample after the first would find nothing to do.
+    for (int j = 0; j < (count > 0 ? samples : 1); ++j)
     {
         const ValueMask& changed = movedAt[j];
         const ValueMask recomputed = j == 0 ? changed : changed.except(direct);
