@@ -1,8 +1,9 @@
-// The framework's LV2 client runs a message thread of its own while no editor of the process is
-// open, and that thread polls its queue without waiting and naps for 1 ms whenever the queue is
-// empty: about 900 wake-ups a second in every host process that holds the plug-in, idle or not.
-// Its naps are calls to nanosleep, and the LV2 object is linked with --wrap=nanosleep, so they
-// come here first. Once the thread has found its queue empty a hundred times in a row (about a
+// The framework's LV2 and VST3 clients run a message thread of their own while no editor of the
+// process is open (for the VST3, until the host hands an editor its run loop), and that thread
+// polls its queue without waiting and naps for 1 ms whenever the queue is empty: about 900
+// wake-ups a second in every host process that holds the plug-in, idle or not. Its naps are
+// calls to nanosleep, and both shared objects are linked with --wrap=nanosleep, so they come
+// here first. Once the thread has found its queue empty a hundred times in a row (about a
 // tenth of a second), each of its naps lasts 10 ms instead, until it once takes longer to come
 // back for the next (it had messages to dispatch), which brings the 1 ms naps back. So a message
 // waits at most 10 ms for an idle thread, and an open editor, which stops this thread and takes
