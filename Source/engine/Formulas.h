@@ -90,15 +90,11 @@ inline double drive(float drive)
 
 // What a tick computes from those and its signals.
 
-// The pitch in semitones and in octaves from A 440 Hz, before the power of two.
-inline double pitchSemitones(double glideNote, double bend, double pitchSum, double driftDepth, double drift)
-{
-    return glideNote - 69.0 + bend + 12.0 * pitchSum + driftDepth * drift;
-}
-
+// The pitch in octaves from A 440 Hz, before the power of two.
+template <bool exact = true>
 inline double pitchOctaves(double glideNote, double bend, double pitchSum, double driftDepth, double drift)
 {
-    return pitchSemitones(glideNote, bend, pitchSum, driftDepth, drift) / 12.0;
+    return quotient<exact>(glideNote - 69.0 + bend + 12.0 * pitchSum + driftDepth * drift, 12.0);
 }
 
 // An oscillator's phase step, kept between a millionth and 0.21 of a cycle.

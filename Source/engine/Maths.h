@@ -38,6 +38,17 @@ inline double smoothingDivisor(double tauSeconds, double rateHz)
     return tauSeconds * rateHz + 1.0;
 }
 
+// x / d as written (the exact voice's), or as x times 1 / d, which folds to a constant where d is
+// one and may differ in the last bit (the fast voice's).
+template <bool exact = true>
+inline double quotient(double x, double d)
+{
+    if constexpr (exact)
+        return x / d;
+    else
+        return x * (1.0 / d);
+}
+
 // One smoothing step of x toward goal: x + (goal - x) / divisor.
 inline double smoothed(double x, double goal, double divisor)
 {

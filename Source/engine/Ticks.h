@@ -131,10 +131,7 @@ template <class Maths, class At>
 
     // Pitch and oscillator B.
     for (int t = 0; t < n; ++t)
-    {
-        const double semitones = formula::pitchSemitones(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
-        s.f0[t] = Maths::exact ? semitones / 12.0 : semitones * (1.0 / 12.0);
-    }
+        s.f0[t] = formula::pitchOctaves<Maths::exact>(s.glide[t], bend, s.sum[ix::dst::pitch][t], at(&C::drift, t), s.drift[t]);
     Maths::exp2(s.f0, s.f0, n);
     const double perCycle = 220.0 / sampleRate;
     for (int t = 0; t < n; ++t)
@@ -209,7 +206,7 @@ template <class Maths, class At>
     {
         s.folded[t] = formula::folded(s.mix[t], s.fold[t], s.foldSine[t]) * at(&C::drive, t);
         s.feedback[t] = formula::feedbackGain(at(&C::feedback, t), s.sum[ix::dst::feedback][t]);
-        s.g[t] = cutoffOctaves(formula::cutoffControl(at(&C::cutoff, t), s.sum[ix::dst::cutoff][t]), s.glide[t]);
+        s.g[t] = cutoffOctaves<Maths::exact>(formula::cutoffControl(at(&C::cutoff, t), s.sum[ix::dst::cutoff][t]), s.glide[t]);
         const double q = clamp(at(&C::resonance, t) + s.sum[ix::dst::resonance][t], 0.0, 1.0);
         s.damping[t] = formula::damping(q);
         s.gain[t] = formula::filterGain(s.damping[t]);

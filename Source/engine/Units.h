@@ -2,15 +2,18 @@
 
 #include <cmath>
 
+#include "engine/Maths.h"
+
 // The maps from a parameter's real value to the unit it means, where the voice and the panel's
 // value text read the same quantity: both call these, so what the panel shows is what plays.
 namespace tq
 {
 // Filter cutoff in octaves above 32 Hz, and in Hz, for the control c (0 to 1) at the gliding pitch: 32 Hz to about
 // 20.2 kHz at note 48, following the keyboard by a fifth of an octave per octave.
+template <bool exact = true>
 inline double cutoffOctaves(double c, double glideNote)
 {
-    return 9.3 * c + (glideNote - 48.0) / 60.0;
+    return 9.3 * c + quotient<exact>(glideNote - 48.0, 60.0);
 }
 
 inline double cutoffHz(double c, double glideNote)
