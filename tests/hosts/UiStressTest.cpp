@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "AudioThread.h"
@@ -125,6 +126,21 @@ TEST_F(EditorInUiHost, OpensAndClosesManyTimesWhileAudioPlays)
     }
     EXPECT_TRUE(audio.finite());
     EXPECT_GT(audio.peak(), 0.01f) << "the plug-in stayed silent";
+}
+
+// With no editor open, the client's message thread naps longer once its queue has stayed empty
+// for a while; opening an editor stops that thread, and closing it starts it again, in
+// whichever nap it is.
+TEST_F(EditorInUiHost, OpensAndClosesAfterTheClientHasIdledWithNoEditor)
+{
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        openAndAwaitPanel();
+        closeAndAwaitGone();
+    }
+    EXPECT_TRUE(audio.finite());
 }
 
 TEST_F(EditorInUiHost, FollowsTheHostsWindowAcrossItsSizeLimits)
