@@ -30,6 +30,7 @@ struct TickScratch
 {
     using Row = double[blockTicks];
     alignas(32) Row glide, env, modEnv, lfoA, lfoB, sampleHold, drift, noise;
+    alignas(32) std::uint32_t noiseState[blockTicks];  // the generator's state behind each noise value
     alignas(32) Row sum[ix::targets];
     alignas(32) Row f0, dB, phaseB, sineB, outB, dA, phaseA, sineA, shapeA, phaseSub, subOut, mix, fold, folded, foldSine;
     alignas(32) Row feedback, g, damping, gain, out;
@@ -330,11 +331,18 @@ template <class Maths, class At>
             s.glide[t] = glideNote;
             s.env[t] = env;
             s.modEnv[t] = modEnv;
-            s.lfoA[t] = twoPi * lfoA;
-            s.lfoB[t] = 1.0 - 4.0 * std::abs(lfoB - 0.5);
+            s.lfoA[t] = lfoA;
+            s.lfoB[t] = lfoB;
             s.sampleHold[t] = sampleHold;
             s.drift[t] = drift;
-            s.noise[t] = draw(rng);
+            s.noiseState[t] = step(rng);
+        }
+        // What the sources are, from the phases and states above, as vector code.
+        for (int t = 0; t < n; ++t)
+        {
+            s.lfoA[t] = twoPi * s.lfoA[t];
+            s.lfoB[t] = 1.0 - 4.0 * std::abs(s.lfoB[t] - 0.5);
+            s.noise[t] = unit(s.noiseState[t]);
         }
         e.glideNote = glideNote;
         e.env = env;
