@@ -365,54 +365,54 @@ template <class Maths, class At>
 
         for (auto& row : s.sum)
             std::fill(row, row + n, 0.0);
-        for (int src = 0; src < ix::sources; ++src)
-            for (int target = 0; target < ix::targets; ++target)
+        // The connected cells in index order, which is source order within each target.
+        for (std::uint64_t bits = routes; bits != 0; bits &= bits - 1)
+        {
+            const int index = ix::matrix + __builtin_ctzll(bits);
+            const int src = ix::sourceOf(index), target = ix::targetOf(index);
+            const auto cell = static_cast<std::size_t>(index);
+            double* sum = s.sum[target];
+            const double* source = src == ix::src::lfoA         ? s.lfoA
+                                 : src == ix::src::lfoB         ? s.lfoB
+                                 : src == ix::src::sampleHold   ? s.sampleHold
+                                 : src == ix::src::env          ? s.modEnv
+                                                                : nullptr;
+            // A cell whose depth and source hold still is read once, whatever else moves.
+            const bool padMoves = (src == ix::src::x && (b.moved.fields & fieldBit(&C::padX)) != 0)
+                               || (src == ix::src::y && (b.moved.fields & fieldBit(&C::padY)) != 0);
+            const bool depthMoves = !steady && b.moved.values.has(static_cast<int>(cell));
+            if (steady || (!depthMoves && !padMoves))
             {
-                const auto cell = static_cast<std::size_t>(ix::cell(src, target));
-                if ((routes >> (cell - ix::matrix) & 1) == 0)
-                    continue;
-                double* sum = s.sum[target];
-                const double* source = src == ix::src::lfoA         ? s.lfoA
-                                     : src == ix::src::lfoB         ? s.lfoB
-                                     : src == ix::src::sampleHold   ? s.sampleHold
-                                     : src == ix::src::env          ? s.modEnv
-                                                                    : nullptr;
-                // A cell whose depth and source hold still is read once, whatever else moves.
-                const bool padMoves = (src == ix::src::x && (b.moved.fields & fieldBit(&C::padX)) != 0)
-                                   || (src == ix::src::y && (b.moved.fields & fieldBit(&C::padY)) != 0);
-                const bool depthMoves = !steady && b.moved.values.has(static_cast<int>(cell));
-                if (steady || (!depthMoves && !padMoves))
+                const double depth = static_cast<double>(b.value[cell]);
+                if (source != nullptr)
                 {
-                    const double depth = static_cast<double>(b.value[cell]);
-                    if (source != nullptr)
-                    {
-                        for (int t = 0; t < n; ++t)
-                            sum[t] += depth * source[t];
-                        continue;
-                    }
-                    // Velocity, the wheel and the pad hold still within a block: one product,
-                    // and nothing to add when it is a zero.
-                    const double x = src == ix::src::velocity ? e.velocity
-                                   : src == ix::src::wheel    ? e.modWheel
-                                   : src == ix::src::x        ? b.first.padX
-                                                              : b.first.padY;
-                    const double product = depth * x;
-                    if (product != 0.0)
-                        for (int t = 0; t < n; ++t)
-                            sum[t] += product;
+                    for (int t = 0; t < n; ++t)
+                        sum[t] += depth * source[t];
                     continue;
                 }
-                for (int t = 0; t < n; ++t)
-                {
-                    const double depth = static_cast<double>(depthMoves ? b.trajectory[cell][t >> 1] : b.value[cell]);
-                    const double x = source != nullptr          ? source[t]
-                                   : src == ix::src::velocity   ? e.velocity
-                                   : src == ix::src::wheel      ? e.modWheel
-                                   : src == ix::src::x          ? at(&C::padX, t)
-                                                                : at(&C::padY, t);
-                    sum[t] += depth * x;
-                }
+                // Velocity, the wheel and the pad hold still within a block: one product,
+                // and nothing to add when it is a zero.
+                const double x = src == ix::src::velocity ? e.velocity
+                               : src == ix::src::wheel    ? e.modWheel
+                               : src == ix::src::x        ? b.first.padX
+                                                          : b.first.padY;
+                const double product = depth * x;
+                if (product != 0.0)
+                    for (int t = 0; t < n; ++t)
+                        sum[t] += product;
+                continue;
             }
+            for (int t = 0; t < n; ++t)
+            {
+                const double depth = static_cast<double>(depthMoves ? b.trajectory[cell][t >> 1] : b.value[cell]);
+                const double x = source != nullptr          ? source[t]
+                               : src == ix::src::velocity   ? e.velocity
+                               : src == ix::src::wheel      ? e.modWheel
+                               : src == ix::src::x          ? at(&C::padX, t)
+                                                            : at(&C::padY, t);
+                sum[t] += depth * x;
+            }
+        }
     }
 
     renderSignal<Maths>(e, n, at, s);
