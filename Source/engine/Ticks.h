@@ -121,8 +121,8 @@ template <class Maths, class At>
     using C = SampleControls;
     const double bend = e.bend, sampleRate = e.sampleRate;
 
-    // Quotients as written, or (fast) as products with reciprocals: the oscillators' steps by
-    // one reciprocal of the increment per tick, the pitch and the cutoff by constants.
+    // An oscillator's band-limited steps divide by its increment as written, or (fast) share one
+    // reciprocal of it per tick.
     const auto wave = [](double phase, double d, double shape, double pulseWidth, double sine) {
         if constexpr (Maths::exact)
             return waveWithSine(phase, d, shape, pulseWidth, sine);
@@ -218,10 +218,9 @@ template <class Maths, class At>
     Maths::exp2(s.g, s.g, n);
     constexpr double pi = 3.14159265358979323846;
     double held = 0.0;
-    const double toRho = 32.0 / sampleRate;
     for (int t = 0; t < n; ++t)
     {
-        const double rho = Maths::exact ? 32.0 * s.g[t] / sampleRate : s.g[t] * toRho;
+        const double rho = quotient<Maths::exact>(32.0 * s.g[t], sampleRate);
         s.held[t] = rho > 0.43 ? 1.0 : 0.0;
         held += s.held[t];
         s.g[t] = rho > 0.43 ? 0.0 : rho * pi / 2.0;  // a held value's tan is never read

@@ -23,7 +23,7 @@ struct PerStepReciprocal
 // Polynomial band-limited step residual at phase t for a phase increment d per sample, with
 // perStep(x) = x / d. Both sides are computed and one is chosen, so that vector units run it
 // without branches.
-template <class Step = PerStep>
+template <class Step>
 inline double blep(double t, double d, Step perStep)
 {
     const double rising = perStep(t) - 1.0;
@@ -35,7 +35,7 @@ inline double blep(double t, double d, Step perStep)
 // The oscillator waveform at phase (0 <= phase < 1) with increment d, given sine = sin(2 pi
 // phase), which only shapes below 0.5 use: shape 0 is a sine, 0.5 a band-limited sawtooth and 1
 // a DC-free pulse of width pulseWidth.
-template <class Step = PerStep>
+template <class Step>
 inline double waveWithSine(double phase, double d, double shape, double pulseWidth, double sine, Step perStep)
 {
     const double edge = blep(phase, d, perStep);
