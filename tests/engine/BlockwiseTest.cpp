@@ -84,17 +84,13 @@ private:
     const int widest = tq::vectorLanes();
 };
 
-class Phrase : public testing::TestWithParam<Case>
+// One performance of a case against the formulas: the exact voice bit for bit, in each of its
+// forms, and the fast voice within 1e-7 of the exact one.
+void expectTheExactVoiceIsItsFormulas(const Case& c, const std::vector<scores::Block>& blocks)
 {
-};
-
-TEST_P(Phrase, TheExactVoiceIsItsFormulasBitForBit)
-{
-    const Case& c = GetParam();
-    const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
     oracle::ReferenceVoice reference;
     const scores::Rendered expected = scores::play(reference, c.rate, tq::sound(c.preset), blocks);
-    ASSERT_GT(energy(expected), 1.0) << "the phrase sounds";
+    ASSERT_GT(energy(expected), 1.0) << "the performance sounds";
     EveryForm().each([&] {
         tq::BasicVoice<tq::ExactMaths> exact;
         const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
@@ -104,17 +100,29 @@ TEST_P(Phrase, TheExactVoiceIsItsFormulasBitForBit)
     });
 }
 
-TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
+void expectTheFastVoiceWithinOneTenMillionth(const Case& c, const std::vector<scores::Block>& blocks)
 {
-    const Case& c = GetParam();
-    const auto blocks = scores::phrase(c.rate, c.blockSize, 0.6);
     tq::BasicVoice<tq::ExactMaths> exact;
     const scores::Rendered expected = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
-    ASSERT_GT(energy(expected), 1.0);
+    ASSERT_GT(energy(expected), 1.0) << "the performance sounds";
     EveryForm().each([&] {
         tq::BasicVoice<tq::FastMaths> fast;
         EXPECT_LE(largestDifference(scores::play(fast, c.rate, tq::sound(c.preset), blocks), expected), 1e-7);
     });
+}
+
+class Phrase : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Phrase, TheExactVoiceIsItsFormulasBitForBit)
+{
+    expectTheExactVoiceIsItsFormulas(GetParam(), scores::phrase(GetParam().rate, GetParam().blockSize, 0.6));
+}
+
+TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
+{
+    expectTheFastVoiceWithinOneTenMillionth(GetParam(), scores::phrase(GetParam().rate, GetParam().blockSize, 0.6));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Phrase, testing::ValuesIn(cases()), [](const auto& test) { return test.param.name; });
@@ -127,29 +135,12 @@ class Automation : public testing::TestWithParam<Case>
 
 TEST_P(Automation, TheExactVoiceIsItsFormulasBitForBit)
 {
-    const Case& c = GetParam();
-    const auto blocks = scores::automation(c.rate, c.blockSize, 0.4);
-    oracle::ReferenceVoice reference;
-    const scores::Rendered expected = scores::play(reference, c.rate, tq::sound(c.preset), blocks);
-    ASSERT_GT(energy(expected), 1.0) << "the note sounds";
-    EveryForm().each([&] {
-        tq::BasicVoice<tq::ExactMaths> exact;
-        const scores::Rendered got = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
-        EXPECT_TRUE(same(got, expected)) << "largest difference " << largestDifference(got, expected);
-        EXPECT_EQ(exact.engine().svf1, reference.state().svf1);
-    });
+    expectTheExactVoiceIsItsFormulas(GetParam(), scores::automation(GetParam().rate, GetParam().blockSize, 0.4));
 }
 
 TEST_P(Automation, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
 {
-    const Case& c = GetParam();
-    const auto blocks = scores::automation(c.rate, c.blockSize, 0.4);
-    tq::BasicVoice<tq::ExactMaths> exact;
-    const scores::Rendered expected = scores::play(exact, c.rate, tq::sound(c.preset), blocks);
-    EveryForm().each([&] {
-        tq::BasicVoice<tq::FastMaths> fast;
-        EXPECT_LE(largestDifference(scores::play(fast, c.rate, tq::sound(c.preset), blocks), expected), 1e-7);
-    });
+    expectTheFastVoiceWithinOneTenMillionth(GetParam(), scores::automation(GetParam().rate, GetParam().blockSize, 0.4));
 }
 
 std::vector<Case> automationCases()
