@@ -79,13 +79,9 @@ double Engine::tick()
     const double q = clamp(v(ix::resonance) + sum[ix::dst::resonance], 0.0, 1.0);
     const double k = formula::damping(q);
     const double gain = formula::filterGain(k);
-    const double band = (svf1 + g * (x - svf2)) / (1.0 + g * (g + k));
-    const double low = svf2 + g * band;
-    svf1 = 2.0 * band - svf1;
-    svf2 = 2.0 * low - svf2;
-    const double y = std::tanh(gain * (low + (band - low) * v(ix::lowBand)));
+    const double y = std::tanh(formula::filterMix(gain, formula::filterStep(svf1, svf2, g, k, x), v(ix::lowBand)));
 
-    dcLow = smoothed(dcLow, y, smoothingDivisor(0.012, fsE));
+    dcLow = smoothed(dcLow, y, formula::dcDivisor(fsE));
     lastOut = y;
     return (y - dcLow) * env * formula::loudness(velocity);
 }

@@ -157,4 +157,49 @@ inline double loudness(double velocity)
 {
     return 0.36 + 0.64 * velocity;
 }
+
+// The smoothing divisors of the drift toward its sample-and-hold value, of the DC blocker's
+// low-pass and of the pan, which have fixed time constants.
+inline double driftDivisor(double fsE)
+{
+    return smoothingDivisor(0.22, fsE);
+}
+
+inline double dcDivisor(double fsE)
+{
+    return smoothingDivisor(0.012, fsE);
+}
+
+inline double panDivisor(double fsE)
+{
+    return smoothingDivisor(0.003, fsE);
+}
+
+// LFO B's triangle, -1 to 1, from its phase.
+inline double triangle(double phase)
+{
+    return 1.0 - 4.0 * std::abs(phase - 0.5);
+}
+
+// One step of the state-variable filter (trapezoidal integrators svf1 and svf2, coefficient g,
+// damping k) for the input x: its band-pass and low-pass outputs.
+struct FilterOutputs
+{
+    double band, low;
+};
+
+inline FilterOutputs filterStep(double& svf1, double& svf2, double g, double k, double x)
+{
+    const double band = (svf1 + g * (x - svf2)) / (1.0 + g * (g + k));
+    const double low = svf2 + g * band;
+    svf1 = 2.0 * band - svf1;
+    svf2 = 2.0 * low - svf2;
+    return { band, low };
+}
+
+// The output saturation's argument: low-pass to band-pass by lowBand, times the gain.
+inline double filterMix(double gain, FilterOutputs f, double lowBand)
+{
+    return gain * (f.low + (f.band - f.low) * lowBand);
+}
 } // namespace tq::formula

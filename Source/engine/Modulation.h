@@ -51,7 +51,7 @@ inline Sums modulate(Engine& e)
         e.sampleHold = draw(e.rng);
     }
 
-    e.drift = smoothed(e.drift, e.sampleHold, smoothingDivisor(0.22, fsE));
+    e.drift = smoothed(e.drift, e.sampleHold, formula::driftDivisor(fsE));
 
     // A row whose eight depths are all zero adds exactly nothing to any sum (see below), so
     // its source need not be computed; only LFO A's costs a call.
@@ -61,7 +61,7 @@ inline Sums modulate(Engine& e)
 
     const Sources source {
         lfoAUsed ? std::sin(twoPi * e.phaseLfoA) : 0.0,
-        1.0 - 4.0 * std::abs(e.phaseLfoB - 0.5),
+        formula::triangle(e.phaseLfoB),
         e.sampleHold,
         e.modEnv,
         e.velocity,
@@ -85,7 +85,7 @@ inline Sums modulate(Engine& e)
             sum[t] += static_cast<double>(depth[t]) * x;
     }
 
-    e.pan = smoothed(e.pan, clamp(sum[ix::dst::pan], -1.0, 1.0), smoothingDivisor(0.003, fsE));
+    e.pan = smoothed(e.pan, clamp(sum[ix::dst::pan], -1.0, 1.0), formula::panDivisor(fsE));
     return sum;
 }
 } // namespace tq

@@ -297,7 +297,7 @@ template <class Maths, class At>
     // Glide, envelopes, the LFOs, sample-and-hold, drift and noise: one recurrence each, in one
     // loop so they overlap; the random draws keep their order (sample-and-hold, then noise).
     {
-        const double driftDivisor = smoothingDivisor(0.22, fsE), driftRate = 1.0 / driftDivisor;
+        const double driftDivisor = formula::driftDivisor(fsE), driftRate = 1.0 / driftDivisor;
         const double note = e.note;
         const bool gate = e.gate;
         double glideNote = e.glideNote, env = e.env, modEnv = e.modEnv, lfoA = e.phaseLfoA, lfoB = e.phaseLfoB;
@@ -340,7 +340,7 @@ template <class Maths, class At>
         for (int t = 0; t < n; ++t)
         {
             s.lfoA[t] = twoPi * s.lfoA[t];
-            s.lfoB[t] = 1.0 - 4.0 * std::abs(s.lfoB[t] - 0.5);
+            s.lfoB[t] = formula::triangle(s.lfoB[t]);
             s.noise[t] = unit(s.noiseState[t]);
         }
         e.glideNote = glideNote;
@@ -418,20 +418,16 @@ template <class Maths, class At>
 
     // The feedback loop: saturation, the state-variable filter and its output saturation, one
     // tick after the other; pan and the DC removal ride along.
-    const double dcDivisor = smoothingDivisor(0.012, fsE);
-    const double panDivisor = smoothingDivisor(0.003, fsE);
+    const double dcDivisor = formula::dcDivisor(fsE);
+    const double panDivisor = formula::panDivisor(fsE);
     const double loudness = formula::loudness(e.velocity);  // a note's velocity is the same all block
     if constexpr (Maths::exact)
     {
         for (int t = 0; t < n; ++t)
         {
-            const double g = s.g[t], k = s.damping[t];
             const double x = Maths::tanh(s.folded[t] + s.feedback[t] * e.lastOut);
-            const double band = (e.svf1 + g * (x - e.svf2)) / (1.0 + g * (g + k));
-            const double low = e.svf2 + g * band;
-            e.svf1 = 2.0 * band - e.svf1;
-            e.svf2 = 2.0 * low - e.svf2;
-            const double y = Maths::tanh(s.gain[t] * (low + (band - low) * s.fromBand[t]));
+            const formula::FilterOutputs f = formula::filterStep(e.svf1, e.svf2, s.g[t], s.damping[t], x);
+            const double y = Maths::tanh(formula::filterMix(s.gain[t], f, s.fromBand[t]));
             e.dcLow = smoothed(e.dcLow, y, dcDivisor);
             e.lastOut = y;
             s.out[t] = (y - e.dcLow) * s.env[t] * loudness;
