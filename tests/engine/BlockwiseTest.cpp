@@ -127,6 +127,42 @@ TEST_P(Phrase, TheFastVoiceStaysWithinOneTenMillionthOfTheExactOne)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Phrase, testing::ValuesIn(cases()), [](const auto& test) { return test.param.name; });
 
+// The voice evaluates a render call 32 samples at a time, its kernels over runs of values and
+// its steady blocks with their controls read once; a host block of 32 samples or fewer is one
+// such block alone. Whatever the host's block size, the fast voice plays the same bits, as the
+// exact one does: the phrase's notes, without its parameter and tempo changes, which fall on a
+// block's start and so on a different sample for each size.
+std::vector<scores::Block> notesOfThePhrase(int blockSize)
+{
+    std::vector<scores::Block> blocks = scores::phrase(48000.0, blockSize, 0.6);
+    for (scores::Block& b : blocks)
+    {
+        b.changes.clear();
+        b.bpm = 128.0;
+    }
+    return blocks;
+}
+
+TEST(FastVoice, PlaysTheSameBitsWhateverTheHostBlockSize)
+{
+    for (const int preset : { 1, 5, 13 })
+    {
+        SCOPED_TRACE("preset " + std::to_string(preset));
+        EveryForm().each([&] {
+            tq::BasicVoice<tq::FastMaths> alone;
+            const scores::Rendered expected = scores::play(alone, 48000.0, tq::sound(preset), notesOfThePhrase(32));
+            ASSERT_GT(energy(expected), 1.0) << "the performance sounds";
+            for (const int blockSize : { 1024, 256, 100, 7 })
+            {
+                tq::BasicVoice<tq::FastMaths> fast;
+                const scores::Rendered got = scores::play(fast, 48000.0, tq::sound(preset), notesOfThePhrase(blockSize));
+                EXPECT_TRUE(same(got, expected))
+                    << "blocks of " << blockSize << ", largest difference " << largestDifference(got, expected);
+            }
+        });
+    }
+}
+
 // A held note while automation moves several values at once, with new targets every block:
 // the blocks then read per sample only what moves, and the rest once.
 class Automation : public testing::TestWithParam<Case>
